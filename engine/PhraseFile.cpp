@@ -1,0 +1,100 @@
+#include "PhraseFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kest4 {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+PhraseFileRead failed(const std::string &path, const std::string &reason) {
+    PhraseFileRead result;
+    result.status = PhraseFileRead::Status::Failed;
+    result.error = cannotReadMessage(path, reason);
+    return result;
+}
+
+std::string tooLargeReason() {
+    return "The file is larger than 1 GiB (1073741824 bytes), the largest question file "
+           "KEST4 reads.";
+}
+
+} // namespace
+
+std::string cannotReadMessage(const std::string &path, const std::string &reason) {
+    return "Cannot open file \"" + path + "\". " + reason;
+}
+
+bool isRegularFile(const std::string &path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer) {
+    if (!isRegularFile(path))
+        return {};
+
+    // Non-blocking, so that a FIFO put in place of the file after the check
+    // above cannot hold the program up; it is refused below.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return {};
+        return failed(path, std::strerror(errno) + std::string("."));
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return failed(path, std::strerror(errno) + std::string("."));
+    if (!S_ISREG(st.st_mode))
+        return {};
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxPhraseFileBytes)
+        return failed(path, tooLargeReason());
+
+    PhraseListBuilder builder(observer);
+    builder.reserve(static_cast<std::size_t>(st.st_size));
+    constexpr std::size_t kChunk = 1 << 18;
+    auto chunk = std::make_unique<char[]>(kChunk);
+    std::uint64_t total = 0;
+    while (!builder.ended()) {
+        const ssize_t got = ::read(fd.get(), chunk.get(), kChunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(path, std::strerror(errno) + std::string("."));
+        }
+        if (got == 0)
+            break;
+        total += static_cast<std::uint64_t>(got);
+        // The file may have grown since it was measured.
+        if (total > kMaxPhraseFileBytes)
+            return failed(path, tooLargeReason());
+        builder.feed(std::string_view(chunk.get(), static_cast<std::size_t>(got)));
+    }
+
+    PhraseFileRead result;
+    result.status = PhraseFileRead::Status::Loaded;
+    result.list = builder.finish();
+    return result;
+}
+
+} // namespace kest4

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "TextEncoding.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kest4 {
+
+// At most this many bytes of a file line are read; the rest of the line is
+// ignored and does not become a further line.
+inline constexpr std::size_t kMaxLineBytes = 4096;
+
+// The phrase lines of one question file, in file order and exactly as read
+// (untrimmed, at most kMaxLineBytes each), without blank and comment lines.
+// The kept bytes lie in one buffer with an index of where each line ends, so a
+// million-line list costs little more than its text.
+class PhraseList {
+public:
+    PhraseList() = default;
+
+    std::int32_t count() const { return static_cast<std::int32_t>(ends_.size()); }
+    // Index of the last line; -1 for an empty list.
+    std::int32_t LastIndex() const { return count() - 1; }
+    bool empty() const { return ends_.empty(); }
+
+    std::string_view line(std::int32_t index) const;
+    // The first byte of a line as stored: its kind letter when it is 'r' or 'w'.
+    // Every kept line has at least one byte.
+    char kind(std::int32_t index) const { return bytes_[start(index)]; }
+
+    // Number of lines whose kind letter is `letter`.
+    std::int32_t countOfKind(char letter) const;
+    std::int32_t rightCount() const { return rightCount_; }
+    std::int32_t wrongCount() const { return wrongCount_; }
+
+    // How the file's bytes are to be shown (judged on the whole text read).
+    TextEncoding encoding() const { return encoding_; }
+    std::string displayLine(std::int32_t index) const {
+        return displayText(line(index), encoding_);
+    }
+
+    // Total bytes kept, for the memory measurements.
+    std::size_t keptBytes() const { return bytes_.size(); }
+
+private:
+    friend class PhraseListBuilder;
+    std::uint32_t start(std::int32_t index) const {
+        return index == 0 ? 0 : ends_[static_cast<std::size_t>(index) - 1];
+    }
+
+    std::string bytes_;
+    std::vector<std::uint32_t> ends_;
+    std::int32_t rightCount_ = 0;
+    std::int32_t wrongCount_ = 0;
+    TextEncoding encoding_ = TextEncoding::Ascii;
+};
+
+// What became of one line of the file, for callers that report on a file
+// line by line (the checker). The fast load passes no observer.
+struct FileLineEvent {
+    enum class Class { Phrase, Blank, Comment };
+    std::uint64_t fileLine = 0;  // one-based line number in the file
+    Class lineClass = Class::Blank;
+    std::string_view text;       // the line as read: its first kMaxLineBytes bytes
+    std::uint64_t cutBytes = 0;  // bytes of the line beyond the cut, ignored
+    std::int32_t id = -1;        // index in the phrase list when kept
+};
+
+class LineObserver {
+public:
+    virtual ~LineObserver() = default;
+    virtual void line(const FileLineEvent &event) = 0;
+    // A NUL byte on this file line ended the text.
+    virtual void textEndedByNul(std::uint64_t /*fileLine*/) {}
+};
+
+// Builds a phrase list from the bytes of a file fed in pieces of any size,
+// in one linear pass: line breaks (CR LF, lone CR, lone LF), the end of the
+// text at the first NUL byte, the cut of long lines, and the dropping of blank
+// and comment lines all happen as the bytes arrive.
+class PhraseListBuilder {
+public:
+    explicit PhraseListBuilder(LineObserver *observer = nullptr) : observer_(observer) {}
+
+    // Room for the kept bytes, when the size of the file is known beforehand.
+    void reserve(std::size_t bytes) { list_.bytes_.reserve(bytes); }
+    void feed(std::string_view bytes);
+    // True once a NUL byte has ended the text: further bytes are ignored.
+    bool ended() const { return ended_; }
+    PhraseList finish();
+
+private:
+    void appendToLine(const char *p, std::size_t n);
+    void endLine();
+
+    PhraseList list_;
+    LineObserver *observer_;
+    Utf8Validator utf8_;
+    std::size_t lineStart_ = 0;
+    std::size_t lineLength_ = 0;
+    std::uint64_t cutBytes_ = 0;
+    std::uint64_t fileLine_ = 1;
+    int firstVisible_ = -1; // first byte above 32 in the line, -1 while none
+    bool lineHasBytes_ = false;
+    bool pendingCr_ = false;
+    bool ended_ = false;
+};
+
+// The phrase list of a whole file's bytes.
+PhraseList cleanPhraseText(std::string_view bytes, LineObserver *observer = nullptr);
+
+// Number of list lines that validation looks at.
+inline constexpr std::int32_t kValidationLines = 26;
+
+// A list is fit for play when a line beginning "r" and one beginning "w"
+// stand among its first 26 lines (lines of the cleaned list, not of the file).
+bool ValidatePhraseList(const PhraseList &list);
+
+} // namespace kest4

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kest4 {
+
+// How the bytes of a question file are turned into text for the screen.
+enum class TextEncoding {
+    Ascii,       // only bytes below 0x80: the same text either way
+    Utf8,        // valid UTF-8 with at least one multi-byte character
+    Windows1252, // anything else: the code page such files were written in
+};
+
+// Checks UTF-8 validity of a byte stream fed in pieces of any size, so a file
+// can be judged while it is read. Overlong forms, surrogates and code points
+// above U+10FFFF are invalid, as in the Unicode standard.
+class Utf8Validator {
+public:
+    void feed(std::string_view bytes);
+    // True while everything fed so far could still be valid UTF-8.
+    bool stillValid() const { return state_ != Reject; }
+    // The verdict for everything fed: a sequence cut off at the end is invalid.
+    TextEncoding finish() const;
+    // Offset, counted over everything fed, of the first byte that made the
+    // stream invalid; meaningful only when the verdict is Windows1252.
+    std::uint64_t firstInvalidOffset() const { return firstInvalid_; }
+
+private:
+    enum State : std::uint8_t { Accept, Reject, Need1, Need2, Need3, E0, ED, F0, F4 };
+    State state_ = Accept;
+    bool sawMultiByte_ = false;
+    std::uint64_t offset_ = 0;
+    std::uint64_t firstInvalid_ = 0;
+    std::uint64_t sequenceStart_ = 0;
+};
+
+TextEncoding detectEncoding(std::string_view bytes);
+
+// The bytes as UTF-8 text. Windows-1252 maps through its own table (the five
+// bytes the code page leaves undefined become U+0081 and so on, as Windows
+// does); UTF-8 and ASCII are passed through, with any cut-off or broken
+// sequence replaced by U+FFFD so that the result is always valid UTF-8.
+std::string displayText(std::string_view bytes, TextEncoding encoding);
+
+} // namespace kest4

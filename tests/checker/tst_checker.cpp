@@ -1,0 +1,4 @@
+#include <QTest>
+class TestChecker : public QObject { Q_OBJECT };
+QTEST_APPLESS_MAIN(TestChecker)
+#include "tst_checker.moc"

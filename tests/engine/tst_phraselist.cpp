@@ -1,0 +1,222 @@
+#include "PhraseFile.h"
+#include "PhraseList.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kest4;
+
+namespace {
+
+QByteArrayList linesOf(const PhraseList &list) {
+    QByteArrayList out;
+    for (std::int32_t i = 0; i < list.count(); ++i) {
+        const auto line = list.line(i);
+        out << QByteArray(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    return out;
+}
+
+PhraseList listOf(const QByteArray &bytes) {
+    return cleanPhraseText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out.write(bytes.constData(), bytes.size());
+}
+
+} // namespace
+
+class TestPhraseList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleaning_data();
+    void cleaning();
+    void cleaningIsTheSameInAnyPieces_data() { cleaning_data(); }
+    void cleaningIsTheSameInAnyPieces();
+    void kindCounts();
+    void validation_data();
+    void validation();
+    void aMillionLines();
+    void readingFromDisk();
+    void onlyRegularFilesCount();
+    void tooLargeFileIsRefused();
+    void unreadableFileNamesFileAndReason();
+};
+
+void TestPhraseList::cleaning_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArrayList>("lines");
+
+    const QByteArrayList ab{"ra", "wb"};
+    QTest::newRow("LF") << QByteArray("ra\nwb\n") << ab;
+    QTest::newRow("CR LF") << QByteArray("ra\r\nwb\r\n") << ab;
+    QTest::newRow("lone CR") << QByteArray("ra\rwb\r") << ab;
+    QTest::newRow("mixed breaks") << QByteArray("ra\r\n\rwb\n\r\n") << ab;
+    QTest::newRow("no final break") << QByteArray("ra\nwb") << ab;
+    QTest::newRow("LF CR is two breaks") << QByteArray("ra\n\rwb") << ab;
+    QTest::newRow("empty file") << QByteArray() << QByteArrayList{};
+    QTest::newRow("only breaks") << QByteArray("\n\r\n\r") << QByteArrayList{};
+    QTest::newRow("blank lines of spaces, tabs, controls")
+        << QByteArray("ra\n   \n\t\t\n\x01\x1f \x7f\nwb") << QByteArrayList{"ra", "\x01\x1f \x7f", "wb"};
+    QTest::newRow("comments, also after blanks")
+        << QByteArray("; head\nra\n   ;indented\n\t; tab\nwb ; not a comment") << QByteArrayList{"ra", "wb ; not a comment"};
+    QTest::newRow("phrase lines kept untrimmed")
+        << QByteArray("  ra  \n\twb\t\nRx\nWy") << QByteArrayList{"  ra  ", "\twb\t", "Rx", "Wy"};
+    QTest::newRow("NUL ends the text mid-line")
+        << QByteArray("ra\nwb\0wc\nrd", 11) << QByteArrayList{"ra", "wb"};
+    QTest::newRow("NUL after a break") << QByteArray("ra\n\0wb\n", 7) << QByteArrayList{"ra"};
+    QTest::newRow("NUL as first byte") << QByteArray("\0ra\nwb", 6) << QByteArrayList{};
+    QTest::newRow("5000-byte line read as 4096")
+        << QByteArray("r" + QByteArray(4999, 'x') + "\nwb") << QByteArrayList{"r" + QByteArray(4095, 'x'), "wb"};
+    QTest::newRow("cut line is classed by what is read")
+        << QByteArray(QByteArray(4096, ' ') + "rtail\nwb") << QByteArrayList{"wb"};
+    QTest::newRow("byte-order mark is text")
+        << QByteArray("\xEF\xBB\xBF; comment\nra") << QByteArrayList{"\xEF\xBB\xBF; comment", "ra"};
+    QTest::newRow("bar and semicolon inside a phrase")
+        << QByteArray("wa;b|c|d\n") << QByteArrayList{"wa;b|c|d"};
+}
+
+void TestPhraseList::cleaning() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArrayList, lines);
+    const PhraseList list = listOf(file);
+    QCOMPARE(linesOf(list), lines);
+    QCOMPARE(list.LastIndex(), lines.size() - 1);
+}
+
+void TestPhraseList::cleaningIsTheSameInAnyPieces() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArrayList, lines);
+    // Reads arrive in pieces; a CR LF or a long line split between two pieces
+    // must not change the list.
+    for (qsizetype piece : {1, 2, 3, 7}) {
+        PhraseListBuilder builder;
+        for (qsizetype at = 0; at < file.size(); at += piece)
+            builder.feed(std::string_view(file.constData() + at,
+                                          static_cast<std::size_t>(qMin(piece, file.size() - at))));
+        QCOMPARE(linesOf(builder.finish()), lines);
+    }
+}
+
+void TestPhraseList::kindCounts() {
+    const PhraseList list = listOf("ra\nwb\nwc\nRd\n xe\n;wf\n");
+    QCOMPARE(list.rightCount(), 1);
+    QCOMPARE(list.wrongCount(), 2);
+    QCOMPARE(list.count(), 5);
+    QCOMPARE(list.countOfKind('R'), 1);
+}
+
+void TestPhraseList::validation_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("valid");
+
+    auto lines = [](int count, int wAt) { // 1-based position of the only w line
+        QByteArray out;
+        for (int i = 1; i <= count; ++i)
+            out += (i == wAt ? "wx\n" : "rx\n");
+        return out;
+    };
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("only comments") << QByteArray(";a\n;b\n\n") << false;
+    QTest::newRow("one line") << QByteArray("rx") << false;
+    QTest::newRow("one r one w") << QByteArray("rx\nwy") << true;
+    QTest::newRow("only right") << lines(10, 0) << false;
+    QTest::newRow("w last of 26") << lines(26, 26) << true;
+    QTest::newRow("w 26th of 30") << lines(30, 26) << true;
+    QTest::newRow("w 27th of 30") << lines(30, 27) << false;
+    QTest::newRow("comments before do not count")
+        << QByteArray(";c\n;c\n;c\n\n") + lines(26, 26) << true;
+    QTest::newRow("capital W is no kind") << QByteArray("rx\nWy\nWz") << false;
+    QTest::newRow("blank before w is no kind") << QByteArray("rx\n wy\n\twz") << false;
+}
+
+void TestPhraseList::validation() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, valid);
+    QCOMPARE(ValidatePhraseList(listOf(file)), valid);
+}
+
+void TestPhraseList::aMillionLines() {
+    // More than 65,536 lines, with comments between: one linear pass.
+    QByteArray file;
+    file.reserve(10'000'000);
+    for (int i = 0; i < 1'000'000; ++i)
+        file += (i % 3 == 0) ? "; note\r\n" : (i % 2 ? "rphrase|why\n" : "wphrase\r");
+    const PhraseList list = listOf(file);
+    QCOMPARE(list.count(), 666'666);
+    QCOMPARE(linesOf(list).constLast(), QByteArray("wphrase"));
+    QVERIFY(ValidatePhraseList(list));
+}
+
+void TestPhraseList::readingFromDisk() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Kest4 sät.TXT");
+    // Larger than one read, with a CR LF pair across the boundary of the reads.
+    QByteArray file = "; header\r\n";
+    while (file.size() < (1 << 18) - 1)
+        file += "rphrase\r\n";
+    file.truncate((1 << 18) - 1);
+    file += "\r\nwlast|because";
+    writeFile(path, file);
+
+    const PhraseFileRead read = readPhraseFile(path.toStdString());
+    QCOMPARE(read.status, PhraseFileRead::Status::Loaded);
+    QCOMPARE(linesOf(read.list), linesOf(listOf(file)));
+    QCOMPARE(linesOf(read.list).constLast(), QByteArray("wlast|because"));
+}
+
+void TestPhraseList::onlyRegularFilesCount() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("real.txt"), "ra\nwb\n");
+    QVERIFY(QFile::link(dir.filePath("real.txt"), dir.filePath("link.txt")));
+    QVERIFY(QFile::link(dir.path(), dir.filePath("dirlink")));
+    QVERIFY(QFile::link(dir.filePath("loop"), dir.filePath("loop")));
+    QVERIFY(::mkfifo(dir.filePath("fifo").toLocal8Bit().constData(), 0600) == 0);
+
+    const auto status = [](const QString &path) { return readPhraseFile(path.toStdString()).status; };
+    QCOMPARE(status(dir.filePath("real.txt")), PhraseFileRead::Status::Loaded);
+    QCOMPARE(status(dir.filePath("link.txt")), PhraseFileRead::Status::Loaded);
+    QCOMPARE(status(dir.filePath("missing.txt")), PhraseFileRead::Status::NotFound);
+    QCOMPARE(status(dir.path()), PhraseFileRead::Status::NotFound);
+    QCOMPARE(status(dir.filePath("dirlink")), PhraseFileRead::Status::NotFound);
+    QCOMPARE(status(dir.filePath("loop")), PhraseFileRead::Status::NotFound);
+    QCOMPARE(status(dir.filePath("fifo")), PhraseFileRead::Status::NotFound);
+    QCOMPARE(status("/dev/zero"), PhraseFileRead::Status::NotFound);
+    QCOMPARE(status("/dev/urandom"), PhraseFileRead::Status::NotFound);
+    QCOMPARE(status(""), PhraseFileRead::Status::NotFound);
+}
+
+void TestPhraseList::tooLargeFileIsRefused() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("huge.txt");
+    writeFile(path, "ra\nwb\n");
+    // Sparse: costs no disk space.
+    QVERIFY(::truncate(path.toLocal8Bit().constData(), (1LL << 30) + 1) == 0);
+    const PhraseFileRead read = readPhraseFile(path.toStdString());
+    QCOMPARE(read.status, PhraseFileRead::Status::Failed);
+    QVERIFY(read.error.find(path.toStdString()) != std::string::npos);
+    QVERIFY(read.error.find("1 GiB") != std::string::npos);
+}
+
+void TestPhraseList::unreadableFileNamesFileAndReason() {
+    if (::geteuid() == 0)
+        QSKIP("root reads files whatever their mode");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("locked.txt");
+    writeFile(path, "ra\nwb\n");
+    QVERIFY(::chmod(path.toLocal8Bit().constData(), 0) == 0);
+    const PhraseFileRead read = readPhraseFile(path.toStdString());
+    QCOMPARE(read.status, PhraseFileRead::Status::Failed);
+    QVERIFY(read.error.find(path.toStdString()) != std::string::npos);
+    QVERIFY(read.error.find("Permission denied") != std::string::npos);
+}
+
+QTEST_APPLESS_MAIN(TestPhraseList)
+#include "tst_phraselist.moc"

@@ -1,0 +1,105 @@
+#include "PhraseList.h"
+#include "TextEncoding.h"
+
+#include <QTest>
+
+using namespace kest4;
+
+Q_DECLARE_METATYPE(kest4::TextEncoding)
+
+namespace {
+std::string_view view(const QByteArray &b) {
+    return std::string_view(b.constData(), static_cast<std::size_t>(b.size()));
+}
+} // namespace
+
+class TestTextEncoding : public QObject {
+    Q_OBJECT
+
+private slots:
+    void detection_data();
+    void detection();
+    void detectionIsTheSameInAnyPieces_data() { detection_data(); }
+    void detectionIsTheSameInAnyPieces();
+    void firstInvalidOffset();
+    void display_data();
+    void display();
+    void listJudgesTheWholeTextBeforeNul();
+};
+
+void TestTextEncoding::detection_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::newRow("empty") << QByteArray() << TextEncoding::Ascii;
+    QTest::newRow("ascii") << QByteArray("rIt's fine.|x\n") << TextEncoding::Ascii;
+    QTest::newRow("utf-8") << QByteArray("rcaf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80") << TextEncoding::Utf8;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFra") << TextEncoding::Utf8;
+    QTest::newRow("latin byte") << QByteArray("rcaf\xE9") << TextEncoding::Windows1252;
+    QTest::newRow("smart quotes") << QByteArray("r\x93quoted\x94") << TextEncoding::Windows1252;
+    QTest::newRow("cut-off sequence") << QByteArray("r\xE2\x82") << TextEncoding::Windows1252;
+    QTest::newRow("overlong") << QByteArray("r\xC0\xAF") << TextEncoding::Windows1252;
+    QTest::newRow("surrogate") << QByteArray("r\xED\xA0\x80") << TextEncoding::Windows1252;
+    QTest::newRow("above U+10FFFF") << QByteArray("r\xF4\x90\x80\x80") << TextEncoding::Windows1252;
+    QTest::newRow("stray continuation") << QByteArray("r\x80") << TextEncoding::Windows1252;
+}
+
+void TestTextEncoding::detection() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+    QCOMPARE(detectEncoding(view(bytes)), encoding);
+}
+
+void TestTextEncoding::detectionIsTheSameInAnyPieces() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        Utf8Validator v;
+        v.feed(view(bytes.left(cut)));
+        v.feed(view(bytes.mid(cut)));
+        QCOMPARE(v.finish(), encoding);
+    }
+}
+
+void TestTextEncoding::firstInvalidOffset() {
+    Utf8Validator v;
+    v.feed("ab\xC3\xA9 cd\xE2\x82");
+    v.feed("x ok");
+    QCOMPARE(v.finish(), TextEncoding::Windows1252);
+    QCOMPARE(v.firstInvalidOffset(), std::uint64_t{7});
+}
+
+void TestTextEncoding::display_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cp1252 euro and quotes")
+        << QByteArray("\x80 \x93x\x94 \x85") << TextEncoding::Windows1252
+        << QString::fromUtf8("\u20AC \u201Cx\u201D \u2026");
+    QTest::newRow("cp1252 latin-1 range") << QByteArray("caf\xE9 \xFF\xA0") << TextEncoding::Windows1252
+                                          << QString::fromUtf8("caf\u00E9 \u00FF\u00A0");
+    QTest::newRow("cp1252 undefined bytes kept")
+        << QByteArray("\x81\x8D\x8F\x90\x9D") << TextEncoding::Windows1252
+        << QString(QChar(0x81)) + QChar(0x8D) + QChar(0x8F) + QChar(0x90) + QChar(0x9D);
+    QTest::newRow("utf-8 passes") << QByteArray("caf\xC3\xA9") << TextEncoding::Utf8 << QString::fromUtf8("caf\u00E9");
+    QTest::newRow("utf-8 cut at the end") << QByteArray("ab\xE2\x82") << TextEncoding::Utf8
+                                          << QString::fromUtf8("ab\uFFFD\uFFFD");
+    QTest::newRow("ascii") << QByteArray("a < b & c") << TextEncoding::Ascii << QString("a < b & c");
+}
+
+void TestTextEncoding::display() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(displayText(view(bytes), encoding)), text);
+}
+
+void TestTextEncoding::listJudgesTheWholeTextBeforeNul() {
+    // A Latin byte after the NUL is never read; one in a comment still counts.
+    QCOMPARE(cleanPhraseText(std::string_view("ra\nwb\0\xE9", 7)).encoding(), TextEncoding::Ascii);
+    const PhraseList list = cleanPhraseText(";caf\xE9\nrcaf\xC3\xA9");
+    QCOMPARE(list.encoding(), TextEncoding::Windows1252);
+    QCOMPARE(QString::fromStdString(list.displayLine(0)), QString::fromUtf8("rcaf\u00C3\u00A9"));
+}
+
+QTEST_APPLESS_MAIN(TestTextEncoding)
+#include "tst_textencoding.moc"
