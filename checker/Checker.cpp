@@ -46,7 +46,9 @@ std::string byteName(unsigned char c) {
     return buf;
 }
 
-std::string idNote(std::int32_t id) { return " (ID " + std::to_string(id) + ")"; }
+std::string idNote(std::int32_t id) {
+    return " (ID " + std::to_string(id) + ")";
+}
 
 // Collects the findings of a file while it is read.
 class Inspector : public LineObserver {
@@ -65,8 +67,8 @@ public:
         if (first == 'r' || first == 'w')
             phraseLine(e);
         else
-            add(e.fileLine, "line of no kind: " + noKindReason(e) + "; it is never shown" +
-                                idNote(e.id));
+            add(e.fileLine,
+                "line of no kind: " + noKindReason(e) + "; it is never shown" + idNote(e.id));
     }
 
     void textEndedByNul(std::uint64_t fileLine) override {
@@ -105,7 +107,10 @@ private:
             add(e.fileLine, "the phrase text is empty" + idNote(e.id));
         if (parts.kind == 'w' && parts.explanation.empty())
             add(e.fileLine, "a wrong phrase without explanation; the learner sees only the "
-                            "default text" + idNote(e.id));
+                            "default text" +
+                                idNote(e.id));
+        if (parts.phrase.empty())
+            return;
         auto &seen = firstOfKind_[std::string(parts.phrase)];
         auto &mine = parts.kind == 'r' ? seen.right : seen.wrong;
         const auto &theirs = parts.kind == 'r' ? seen.wrong : seen.right;
@@ -141,6 +146,23 @@ std::uint64_t fileLineAt(const std::string &path, std::uint64_t offset) {
     return line;
 }
 
+// Offset of the first byte that is not valid UTF-8 in the text of the file
+// (up to its first NUL byte).
+std::uint64_t firstInvalidUtf8Offset(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    Utf8Validator v;
+    char buffer[1 << 16];
+    while (v.stillValid() && in) {
+        in.read(buffer, sizeof buffer);
+        std::string_view piece(buffer, static_cast<std::size_t>(in.gcount()));
+        const std::size_t nul = piece.find('\0');
+        v.feed(piece.substr(0, nul));
+        if (nul != std::string_view::npos)
+            break;
+    }
+    return v.firstInvalidOffset();
+}
+
 bool readOrReport(const std::string &path, PhraseFileRead &read, std::ostream &err,
                   LineObserver *observer = nullptr) {
     read = readPhraseFile(path, observer);
@@ -169,9 +191,12 @@ std::string modeLine(const QuizMode &mode, const PhraseList &list) {
 
 std::string_view encodingName(TextEncoding e) {
     switch (e) {
-    case TextEncoding::Ascii: return "ASCII";
-    case TextEncoding::Utf8: return "UTF-8";
-    case TextEncoding::Windows1252: return "Windows-1252";
+    case TextEncoding::Ascii:
+        return "ASCII";
+    case TextEncoding::Utf8:
+        return "UTF-8";
+    case TextEncoding::Windows1252:
+        return "Windows-1252";
     }
     return "";
 }
@@ -183,17 +208,10 @@ int report(const std::string &path, std::ostream &out, std::ostream &err) {
         return kCheckCannotRead;
     const PhraseList &list = read.list;
 
-    if (list.encoding() == TextEncoding::Windows1252) {
-        Utf8Validator v;
-        // The validator's offset is over the text read; find its line again.
-        std::ifstream in(path, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        text.resize(std::min(text.size(), text.find('\0')));
-        v.feed(text);
-        inspector.add(fileLineAt(path, v.firstInvalidOffset()),
+    if (list.encoding() == TextEncoding::Windows1252)
+        inspector.add(fileLineAt(path, firstInvalidUtf8Offset(path)),
                       "the file is neither valid UTF-8 nor plain ASCII; it is shown as "
                       "Windows-1252");
-    }
 
     const std::int32_t right = list.rightCount();
     const std::int32_t wrong = list.wrongCount();
@@ -246,16 +264,16 @@ template <typename Number> bool parseNumber(std::string_view text, Number &value
     return ec == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-int problems(std::uint64_t count, std::uint64_t seed, const QuizMode &mode,
-             const std::string &path, std::ostream &out, std::ostream &err) {
+int problems(std::uint64_t count, std::uint64_t seed, const QuizMode &mode, const std::string &path,
+             std::ostream &out, std::ostream &err) {
     PhraseFileRead read;
     if (!readOrReport(path, read, err))
         return kCheckCannotRead;
     const PhraseList &list = read.list;
     if (!canFormProblem(list, mode.target, mode.other)) {
         err << "kest4-check: " << path << ": "
-            << cannotPlayMessage(mode, list.countOfKind(mode.target),
-                                 list.countOfKind(mode.other), true)
+            << cannotPlayMessage(mode, list.countOfKind(mode.target), list.countOfKind(mode.other),
+                                 true)
             << '\n';
         return kCheckRefused;
     }
@@ -342,9 +360,12 @@ int runChecker(const std::vector<std::string> &arguments, std::ostream &out, std
         return usageError(err, files.empty() ? "no question file named" : "one question file only");
 
     switch (command) {
-    case Command::Report: return report(files.front(), out, err);
-    case Command::List: return list(files.front(), out, err);
-    case Command::Problems: return problems(count, seed, *mode, files.front(), out, err);
+    case Command::Report:
+        return report(files.front(), out, err);
+    case Command::List:
+        return list(files.front(), out, err);
+    case Command::Problems:
+        return problems(count, seed, *mode, files.front(), out, err);
     }
     return kCheckCannotRead;
 }

@@ -63,11 +63,11 @@ private:
 // line by line (the checker). The fast load passes no observer.
 struct FileLineEvent {
     enum class Class { Phrase, Blank, Comment };
-    std::uint64_t fileLine = 0;  // one-based line number in the file
+    std::uint64_t fileLine = 0; // one-based line number in the file
     Class lineClass = Class::Blank;
-    std::string_view text;       // the line as read: its first kMaxLineBytes bytes
-    std::uint64_t cutBytes = 0;  // bytes of the line beyond the cut, ignored
-    std::int32_t id = -1;        // index in the phrase list when kept
+    std::string_view text;      // the line as read: its first kMaxLineBytes bytes
+    std::uint64_t cutBytes = 0; // bytes of the line beyond the cut, ignored
+    std::int32_t id = -1;       // index in the phrase list when kept
 };
 
 class LineObserver {

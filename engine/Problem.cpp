@@ -46,7 +46,8 @@ std::optional<Problem> formProblem(const PhraseList &list, char target, char oth
     auto &pos = problem.lineOfSlot;
     const std::int32_t n = list.LastIndex();
 
-    pos[0] = scanFrom(list, draw(random, n), [&](std::int32_t i) { return list.kind(i) == target; });
+    pos[0] =
+        scanFrom(list, draw(random, n), [&](std::int32_t i) { return list.kind(i) == target; });
     for (int k = 1; k < kSlots; ++k) {
         pos[k] = scanFrom(list, draw(random, n), [&](std::int32_t j) {
             if (list.kind(j) != other)

@@ -9,7 +9,8 @@ namespace kest4 {
 
 inline constexpr std::string_view kDefaultExplanationRight =
     "<no explanation provided by author of question set>";
-inline constexpr std::string_view kDefaultExplanationWrong = "<There is nothing wrong in this phrase>";
+inline constexpr std::string_view kDefaultExplanationWrong =
+    "<There is nothing wrong in this phrase>";
 inline constexpr std::string_view kUnexplainedFlaw =
     "<The question file author did not explain the flaw in this.>";
 

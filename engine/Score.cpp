@@ -11,8 +11,12 @@ void saturatingIncrement(std::int32_t &counter) {
 }
 } // namespace
 
-void Score::countProblem() { saturatingIncrement(ProblemsDone); }
-void Score::countClick() { saturatingIncrement(ClicksUsed); }
+void Score::countProblem() {
+    saturatingIncrement(ProblemsDone);
+}
+void Score::countClick() {
+    saturatingIncrement(ClicksUsed);
+}
 
 std::optional<int> percentCorrect(std::int32_t problemsDone, std::int32_t clicksUsed) {
     if (problemsDone <= 3 || clicksUsed <= 0)

@@ -115,14 +115,33 @@ void Utf8Validator::feed(std::string_view bytes) {
         unsigned lo = 0x80, hi = 0xBF;
         State next = Accept;
         switch (state_) {
-        case Need1: next = Accept; break;
-        case Need2: next = Need1; break;
-        case Need3: next = Need2; break;
-        case E0: lo = 0xA0; next = Need1; break;
-        case ED: hi = 0x9F; next = Need1; break;
-        case F0: lo = 0x90; next = Need2; break;
-        case F4: hi = 0x8F; next = Need2; break;
-        default: break;
+        case Need1:
+            next = Accept;
+            break;
+        case Need2:
+            next = Need1;
+            break;
+        case Need3:
+            next = Need2;
+            break;
+        case E0:
+            lo = 0xA0;
+            next = Need1;
+            break;
+        case ED:
+            hi = 0x9F;
+            next = Need1;
+            break;
+        case F0:
+            lo = 0x90;
+            next = Need2;
+            break;
+        case F4:
+            hi = 0x8F;
+            next = Need2;
+            break;
+        default:
+            break;
         }
         if (c < lo || c > hi) {
             reject(sequenceStart_);

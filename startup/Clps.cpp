@@ -4,7 +4,9 @@ namespace kest4 {
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Length in bytes of the character starting at s[i]: a whole UTF-8 sequence
 // when one stands there, else a single byte.
@@ -22,7 +24,9 @@ std::size_t characterLength(const std::string &s, std::size_t i) {
 }
 
 // The clp's character at a zero-based position, as a capital; NUL beyond its end.
-char upperAt(const std::string &clp, std::size_t i) { return i < clp.size() ? upper(clp[i]) : '\0'; }
+char upperAt(const std::string &clp, std::size_t i) {
+    return i < clp.size() ? upper(clp[i]) : '\0';
+}
 
 } // namespace
 

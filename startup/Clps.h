@@ -19,7 +19,7 @@ inline constexpr const char *kUnrecognisedClpMessage =
     "There is an unrecognised clp, either on the command line or in KEST4ini.txt on a clp: line";
 
 struct QuestionSettings {
-    std::string QuestionPath;     // ends in the path separator, or empty: the current folder
+    std::string QuestionPath; // ends in the path separator, or empty: the current folder
     std::string QuestionFileName;
     bool DirectFile = false;
 };

@@ -22,7 +22,8 @@ QByteArrayList linesOf(const PhraseList &list) {
 }
 
 PhraseList listOf(const QByteArray &bytes) {
-    return cleanPhraseText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return cleanPhraseText(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {
@@ -64,9 +65,11 @@ void TestPhraseList::cleaning_data() {
     QTest::newRow("empty file") << QByteArray() << QByteArrayList{};
     QTest::newRow("only breaks") << QByteArray("\n\r\n\r") << QByteArrayList{};
     QTest::newRow("blank lines of spaces, tabs, controls")
-        << QByteArray("ra\n   \n\t\t\n\x01\x1f \x7f\nwb") << QByteArrayList{"ra", "\x01\x1f \x7f", "wb"};
+        << QByteArray("ra\n   \n\t\t\n\x01\x1f \x7f\nwb")
+        << QByteArrayList{"ra", "\x01\x1f \x7f", "wb"};
     QTest::newRow("comments, also after blanks")
-        << QByteArray("; head\nra\n   ;indented\n\t; tab\nwb ; not a comment") << QByteArrayList{"ra", "wb ; not a comment"};
+        << QByteArray("; head\nra\n   ;indented\n\t; tab\nwb ; not a comment")
+        << QByteArrayList{"ra", "wb ; not a comment"};
     QTest::newRow("phrase lines kept untrimmed")
         << QByteArray("  ra  \n\twb\t\nRx\nWy") << QByteArrayList{"  ra  ", "\twb\t", "Rx", "Wy"};
     QTest::newRow("NUL ends the text mid-line")
@@ -74,7 +77,8 @@ void TestPhraseList::cleaning_data() {
     QTest::newRow("NUL after a break") << QByteArray("ra\n\0wb\n", 7) << QByteArrayList{"ra"};
     QTest::newRow("NUL as first byte") << QByteArray("\0ra\nwb", 6) << QByteArrayList{};
     QTest::newRow("5000-byte line read as 4096")
-        << QByteArray("r" + QByteArray(4999, 'x') + "\nwb") << QByteArrayList{"r" + QByteArray(4095, 'x'), "wb"};
+        << QByteArray("r" + QByteArray(4999, 'x') + "\nwb")
+        << QByteArrayList{"r" + QByteArray(4095, 'x'), "wb"};
     QTest::newRow("cut line is classed by what is read")
         << QByteArray(QByteArray(4096, ' ') + "rtail\nwb") << QByteArrayList{"wb"};
     QTest::newRow("byte-order mark is text")
@@ -180,7 +184,9 @@ void TestPhraseList::onlyRegularFilesCount() {
     QVERIFY(QFile::link(dir.filePath("loop"), dir.filePath("loop")));
     QVERIFY(::mkfifo(dir.filePath("fifo").toLocal8Bit().constData(), 0600) == 0);
 
-    const auto status = [](const QString &path) { return readPhraseFile(path.toStdString()).status; };
+    const auto status = [](const QString &path) {
+        return readPhraseFile(path.toStdString()).status;
+    };
     QCOMPARE(status(dir.filePath("real.txt")), PhraseFileRead::Status::Loaded);
     QCOMPARE(status(dir.filePath("link.txt")), PhraseFileRead::Status::Loaded);
     QCOMPARE(status(dir.filePath("missing.txt")), PhraseFileRead::Status::NotFound);

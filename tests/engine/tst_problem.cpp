@@ -35,7 +35,9 @@ void checkProblem(const PhraseList &list, const Problem &p, char target, char ot
     QCOMPARE(distractors.size(), std::size_t{3});
 }
 
-QList<int> slotLines(const Problem &p) { return QList<int>(p.lineOfSlot.begin(), p.lineOfSlot.end()); }
+QList<int> slotLines(const Problem &p) {
+    return QList<int>(p.lineOfSlot.begin(), p.lineOfSlot.end());
+}
 
 } // namespace
 
@@ -72,8 +74,8 @@ void TestProblem::formsDrawByDraw() {
     // positions after (0,1): 7 6 0 2; (2,3): 7 6 2 0; (1,2): 7 2 6 0; 7x(0,1): 2 7 6 0
     QCOMPARE(slotLines(*problem), (QList<int>{2, 7, 6, 0}));
     QCOMPARE(problem->targetSlot, 2);
-    const std::vector<std::int32_t> expectedRanges{7, 7, 7, 7, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
-                                                   4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+    const std::vector<std::int32_t> expectedRanges{7, 7, 7, 7, 4, 4, 4, 4, 4, 4, 4, 4,
+                                                   4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
     QVERIFY(random.ranges == expectedRanges);
 }
 
@@ -187,12 +189,17 @@ void TestProblem::splitting_data() {
     QTest::addColumn<QByteArray>("phrase");
     QTest::addColumn<QByteArray>("explanation");
     QTest::newRow("kind letter only") << QByteArray("w") << 'w' << QByteArray() << QByteArray();
-    QTest::newRow("bar right after letter") << QByteArray("w|why") << 'w' << QByteArray() << QByteArray("why");
-    QTest::newRow("bar at the end") << QByteArray("rtext|") << 'r' << QByteArray("text") << QByteArray();
-    QTest::newRow("two bars") << QByteArray("wa|b|c") << 'w' << QByteArray("a") << QByteArray("b|c");
-    QTest::newRow("blanks kept") << QByteArray("r  two  | why ") << 'r' << QByteArray("  two  ") << QByteArray(" why ");
+    QTest::newRow("bar right after letter")
+        << QByteArray("w|why") << 'w' << QByteArray() << QByteArray("why");
+    QTest::newRow("bar at the end")
+        << QByteArray("rtext|") << 'r' << QByteArray("text") << QByteArray();
+    QTest::newRow("two bars") << QByteArray("wa|b|c") << 'w' << QByteArray("a")
+                              << QByteArray("b|c");
+    QTest::newRow("blanks kept") << QByteArray("r  two  | why ") << 'r' << QByteArray("  two  ")
+                                 << QByteArray(" why ");
     QTest::newRow("no bar") << QByteArray("rplain") << 'r' << QByteArray("plain") << QByteArray();
-    QTest::newRow("bar as kind letter") << QByteArray("|x|y") << '|' << QByteArray("x") << QByteArray("y");
+    QTest::newRow("bar as kind letter")
+        << QByteArray("|x|y") << '|' << QByteArray("x") << QByteArray("y");
 }
 
 void TestProblem::splitting() {
@@ -200,10 +207,12 @@ void TestProblem::splitting() {
     QFETCH(char, kind);
     QFETCH(QByteArray, phrase);
     QFETCH(QByteArray, explanation);
-    const PhraseParts parts = splitPhraseLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+    const PhraseParts parts =
+        splitPhraseLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
     QCOMPARE(parts.kind, kind);
     QCOMPARE(QByteArray(parts.phrase.data(), static_cast<qsizetype>(parts.phrase.size())), phrase);
-    QCOMPARE(QByteArray(parts.explanation.data(), static_cast<qsizetype>(parts.explanation.size())), explanation);
+    QCOMPARE(QByteArray(parts.explanation.data(), static_cast<qsizetype>(parts.explanation.size())),
+             explanation);
 }
 
 QTEST_APPLESS_MAIN(TestProblem)

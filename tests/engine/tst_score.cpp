@@ -46,8 +46,8 @@ void TestScore::percentage_data() {
     QTest::newRow("4/800 tie 99.5") << 4 << 800 << "0";
     // Beyond the range where wrong clicks times 100 fit in 32 bits.
     QTest::newRow("huge, exact") << 1'000'000'000 << 2'000'000'000 << "50";
-    QTest::newRow("largest counters") << std::numeric_limits<int>::max()
-                                      << std::numeric_limits<int>::max() << "100";
+    QTest::newRow("largest counters")
+        << std::numeric_limits<int>::max() << std::numeric_limits<int>::max() << "100";
     QTest::newRow("4 of the largest") << 4 << std::numeric_limits<int>::max() << "0";
 }
 
@@ -115,7 +115,8 @@ void TestScore::prevProblemReport_data() {
     QTest::addColumn<bool>("made");
     QTest::addColumn<QString>("shown");
     QTest::newRow("ClickRight: no report") << 'r' << "why" << false << "";
-    QTest::newRow("ClickWrong: explanation kept") << 'w' << "its, not it's" << true << "its, not it's";
+    QTest::newRow("ClickWrong: explanation kept")
+        << 'w' << "its, not it's" << true << "its, not it's";
     QTest::newRow("ClickWrong: default means unexplained")
         << 'w' << "<There is nothing wrong in this phrase>" << true
         << "<The question file author did not explain the flaw in this.>";

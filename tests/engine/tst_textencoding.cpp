@@ -32,7 +32,8 @@ void TestTextEncoding::detection_data() {
     QTest::addColumn<TextEncoding>("encoding");
     QTest::newRow("empty") << QByteArray() << TextEncoding::Ascii;
     QTest::newRow("ascii") << QByteArray("rIt's fine.|x\n") << TextEncoding::Ascii;
-    QTest::newRow("utf-8") << QByteArray("rcaf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80") << TextEncoding::Utf8;
+    QTest::newRow("utf-8") << QByteArray("rcaf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80")
+                           << TextEncoding::Utf8;
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFra") << TextEncoding::Utf8;
     QTest::newRow("latin byte") << QByteArray("rcaf\xE9") << TextEncoding::Windows1252;
     QTest::newRow("smart quotes") << QByteArray("r\x93quoted\x94") << TextEncoding::Windows1252;
@@ -75,15 +76,18 @@ void TestTextEncoding::display_data() {
     QTest::newRow("cp1252 euro and quotes")
         << QByteArray("\x80 \x93x\x94 \x85") << TextEncoding::Windows1252
         << QString::fromUtf8("\u20AC \u201Cx\u201D \u2026");
-    QTest::newRow("cp1252 latin-1 range") << QByteArray("caf\xE9 \xFF\xA0") << TextEncoding::Windows1252
-                                          << QString::fromUtf8("caf\u00E9 \u00FF\u00A0");
+    QTest::newRow("cp1252 latin-1 range")
+        << QByteArray("caf\xE9 \xFF\xA0") << TextEncoding::Windows1252
+        << QString::fromUtf8("caf\u00E9 \u00FF\u00A0");
     QTest::newRow("cp1252 undefined bytes kept")
         << QByteArray("\x81\x8D\x8F\x90\x9D") << TextEncoding::Windows1252
         << QString(QChar(0x81)) + QChar(0x8D) + QChar(0x8F) + QChar(0x90) + QChar(0x9D);
-    QTest::newRow("utf-8 passes") << QByteArray("caf\xC3\xA9") << TextEncoding::Utf8 << QString::fromUtf8("caf\u00E9");
-    QTest::newRow("utf-8 cut at the end") << QByteArray("ab\xE2\x82") << TextEncoding::Utf8
-                                          << QString::fromUtf8("ab\uFFFD\uFFFD");
-    QTest::newRow("ascii") << QByteArray("a < b & c") << TextEncoding::Ascii << QString("a < b & c");
+    QTest::newRow("utf-8 passes") << QByteArray("caf\xC3\xA9") << TextEncoding::Utf8
+                                  << QString::fromUtf8("caf\u00E9");
+    QTest::newRow("utf-8 cut at the end")
+        << QByteArray("ab\xE2\x82") << TextEncoding::Utf8 << QString::fromUtf8("ab\uFFFD\uFFFD");
+    QTest::newRow("ascii") << QByteArray("a < b & c") << TextEncoding::Ascii
+                           << QString("a < b & c");
 }
 
 void TestTextEncoding::display() {

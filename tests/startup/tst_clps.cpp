@@ -36,45 +36,76 @@ void TestClps::clps_data() {
     const QChar bs('\\');
     const QChar sl('/');
 
-    QTest::newRow("none") << QStringList{} << sl << "data/" << "Kest4Q1d.TXT" << false << QStringList{};
-    QTest::newRow("none, backslash") << QStringList{} << bs << "data\\" << "Kest4Q1d.TXT" << false << QStringList{};
-    QTest::newRow("QF keeps case") << QStringList{"qf:Lesson3.txt"} << sl << "data/" << "Lesson3.txt" << false << QStringList{};
-    QTest::newRow("QP gets separator") << QStringList{"QP:c:\\sets"} << bs << "c:\\sets\\" << "Kest4Q1d.TXT" << false << QStringList{};
-    QTest::newRow("QP keeps its one separator") << QStringList{"QP:c:\\sets\\"} << bs << "c:\\sets\\" << "Kest4Q1d.TXT" << false << QStringList{};
-    QTest::newRow("QP on this platform") << QStringList{"qp:/home/t/sets"} << sl << "/home/t/sets/" << "Kest4Q1d.TXT" << false << QStringList{};
-    QTest::newRow("QP empty means current folder") << QStringList{"QP:"} << sl << "" << "Kest4Q1d.TXT" << false << QStringList{};
-    QTest::newRow("QF empty") << QStringList{"QF:"} << sl << "data/" << "" << false << QStringList{};
-    QTest::newRow("QFD alone") << QStringList{"QFD"} << sl << "data/" << "Kest4Q1d.TXT" << true << QStringList{};
-    QTest::newRow("qfdx is QFD") << QStringList{"qfdx"} << sl << "data/" << "Kest4Q1d.TXT" << true << QStringList{};
-    QTest::newRow("SIC alone") << QStringList{"SIC"} << sl << "data/" << "Kest4Q1d.TXT" << false << QStringList{};
-    QTest::newRow("SICK accepted") << QStringList{"SICK"} << sl << "data/" << "Kest4Q1d.TXT" << false << QStringList{};
-    QTest::newRow("XYZ then QFD") << QStringList{"XYZ", "QFD"} << sl << "data/" << "Kest4Q1d.TXT" << true << QStringList{unknown};
-    QTest::newRow("later QF wins") << QStringList{"QF:a.txt", "QF:b.txt"} << sl << "data/" << "b.txt" << false << QStringList{};
-    QTest::newRow("later QP wins") << QStringList{"QP:one", "QP:two/"} << sl << "two/" << "Kest4Q1d.TXT" << false << QStringList{};
-    QTest::newRow("QF two characters") << QStringList{"QF"} << sl << "data/" << "Kest4Q1d.TXT" << false << QStringList{unknown};
-    QTest::newRow("Q alone") << QStringList{"q"} << sl << "data/" << "Kest4Q1d.TXT" << false << QStringList{unknown};
-    QTest::newRow("empty parameter") << QStringList{""} << sl << "data/" << "Kest4Q1d.TXT" << false << QStringList{unknown};
+    QTest::newRow("none") << QStringList{} << sl << "data/"
+                          << "Kest4Q1d.TXT" << false << QStringList{};
+    QTest::newRow("none, backslash") << QStringList{} << bs << "data\\"
+                                     << "Kest4Q1d.TXT" << false << QStringList{};
+    QTest::newRow("QF keeps case") << QStringList{"qf:Lesson3.txt"} << sl << "data/"
+                                   << "Lesson3.txt" << false << QStringList{};
+    QTest::newRow("QP gets separator") << QStringList{"QP:c:\\sets"} << bs << "c:\\sets\\"
+                                       << "Kest4Q1d.TXT" << false << QStringList{};
+    QTest::newRow("QP keeps its one separator")
+        << QStringList{"QP:c:\\sets\\"} << bs << "c:\\sets\\"
+        << "Kest4Q1d.TXT" << false << QStringList{};
+    QTest::newRow("QP on this platform") << QStringList{"qp:/home/t/sets"} << sl << "/home/t/sets/"
+                                         << "Kest4Q1d.TXT" << false << QStringList{};
+    QTest::newRow("QP empty means current folder") << QStringList{"QP:"} << sl << ""
+                                                   << "Kest4Q1d.TXT" << false << QStringList{};
+    QTest::newRow("QF empty") << QStringList{"QF:"} << sl << "data/"
+                              << "" << false << QStringList{};
+    QTest::newRow("QFD alone") << QStringList{"QFD"} << sl << "data/"
+                               << "Kest4Q1d.TXT" << true << QStringList{};
+    QTest::newRow("qfdx is QFD") << QStringList{"qfdx"} << sl << "data/"
+                                 << "Kest4Q1d.TXT" << true << QStringList{};
+    QTest::newRow("SIC alone") << QStringList{"SIC"} << sl << "data/"
+                               << "Kest4Q1d.TXT" << false << QStringList{};
+    QTest::newRow("SICK accepted") << QStringList{"SICK"} << sl << "data/"
+                                   << "Kest4Q1d.TXT" << false << QStringList{};
+    QTest::newRow("XYZ then QFD") << QStringList{"XYZ", "QFD"} << sl << "data/"
+                                  << "Kest4Q1d.TXT" << true << QStringList{unknown};
+    QTest::newRow("later QF wins") << QStringList{"QF:a.txt", "QF:b.txt"} << sl << "data/"
+                                   << "b.txt" << false << QStringList{};
+    QTest::newRow("later QP wins") << QStringList{"QP:one", "QP:two/"} << sl << "two/"
+                                   << "Kest4Q1d.TXT" << false << QStringList{};
+    QTest::newRow("QF two characters") << QStringList{"QF"} << sl << "data/"
+                                       << "Kest4Q1d.TXT" << false << QStringList{unknown};
+    QTest::newRow("Q alone") << QStringList{"q"} << sl << "data/"
+                             << "Kest4Q1d.TXT" << false << QStringList{unknown};
+    QTest::newRow("empty parameter") << QStringList{""} << sl << "data/"
+                                     << "Kest4Q1d.TXT" << false << QStringList{unknown};
     QTest::newRow("each unknown has its message")
-        << QStringList{"one", "QF:x", "two"} << sl << "data/" << "x" << false << QStringList{unknown, unknown};
-    QTest::newRow("QFX unknown, changes nothing") << QStringList{"QFX"} << sl << "data/" << "Kest4Q1d.TXT" << false << QStringList{unknown};
+        << QStringList{"one", "QF:x", "two"} << sl << "data/"
+        << "x" << false << QStringList{unknown, unknown};
+    QTest::newRow("QFX unknown, changes nothing")
+        << QStringList{"QFX"} << sl << "data/"
+        << "Kest4Q1d.TXT" << false << QStringList{unknown};
     QTest::newRow("sentinel first: nothing applied")
-        << QStringList{"RoGuE for no clps found", "QFD", "XYZ"} << sl << "data/" << "Kest4Q1d.TXT" << false << QStringList{};
+        << QStringList{"RoGuE for no clps found", "QFD", "XYZ"} << sl << "data/"
+        << "Kest4Q1d.TXT" << false << QStringList{};
     QTest::newRow("sentinel second counts as unknown")
-        << QStringList{"QFD", "RoGuE for no clps found"} << sl << "data/" << "Kest4Q1d.TXT" << true << QStringList{unknown};
+        << QStringList{"QFD", "RoGuE for no clps found"} << sl << "data/"
+        << "Kest4Q1d.TXT" << true << QStringList{unknown};
     QTest::newRow("sentinel case matters")
-        << QStringList{"rogue for no clps found", "QFD"} << sl << "data/" << "Kest4Q1d.TXT" << true << QStringList{unknown};
+        << QStringList{"rogue for no clps found", "QFD"} << sl << "data/"
+        << "Kest4Q1d.TXT" << true << QStringList{unknown};
     QTest::newRow("seven recognised")
-        << QStringList{"SIC", "QF:a", "QP:p", "SIC", "QF:b", "SIC", "QFD"} << sl << "p/" << "b" << true << QStringList{};
+        << QStringList{"SIC", "QF:a", "QP:p", "SIC", "QF:b", "SIC", "QFD"} << sl << "p/"
+        << "b" << true << QStringList{};
     QTest::newRow("eight: message, first seven")
-        << QStringList{"SIC", "SIC", "SIC", "SIC", "SIC", "SIC", "QF:seven", "QFD"} << sl << "data/" << "seven" << false << QStringList{tooMany};
+        << QStringList{"SIC", "SIC", "SIC", "SIC", "SIC", "SIC", "QF:seven", "QFD"} << sl << "data/"
+        << "seven" << false << QStringList{tooMany};
     QTest::newRow("too many comes before unknown")
-        << QStringList{"bad", "SIC", "SIC", "SIC", "SIC", "SIC", "SIC", "bad"} << sl << "data/" << "Kest4Q1d.TXT" << false << QStringList{tooMany, unknown};
+        << QStringList{"bad", "SIC", "SIC", "SIC", "SIC", "SIC", "SIC", "bad"} << sl << "data/"
+        << "Kest4Q1d.TXT" << false << QStringList{tooMany, unknown};
     QTest::newRow("QF of 40 characters keeps 32")
-        << QStringList{"QF:" + QString(40, 'n')} << sl << "data/" << QString(32, 'n') << false << QStringList{};
+        << QStringList{"QF:" + QString(40, 'n')} << sl << "data/" << QString(32, 'n') << false
+        << QStringList{};
     QTest::newRow("QP of 40 characters keeps 32 and separator")
-        << QStringList{"QP:" + QString(40, 'p')} << sl << QString(32, 'p') + "/" << "Kest4Q1d.TXT" << false << QStringList{};
+        << QStringList{"QP:" + QString(40, 'p')} << sl << QString(32, 'p') + "/"
+        << "Kest4Q1d.TXT" << false << QStringList{};
     QTest::newRow("QFD with QP and QF")
-        << QStringList{"QFD", "QP:sets", "QF:L1.txt"} << sl << "sets/" << "L1.txt" << true << QStringList{};
+        << QStringList{"QFD", "QP:sets", "QF:L1.txt"} << sl << "sets/"
+        << "L1.txt" << true << QStringList{};
 }
 
 void TestClps::clps() {
@@ -95,7 +126,8 @@ void TestClps::clps() {
 void TestClps::cutCountsCharacters_data() {
     QTest::addColumn<QString>("parameter");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("short") << "QF:a" << "QF:a";
+    QTest::newRow("short") << "QF:a"
+                           << "QF:a";
     QTest::newRow("exactly 35") << QString(35, 'x') << QString(35, 'x');
     QTest::newRow("36") << QString(36, 'x') << QString(35, 'x');
     QTest::newRow("non-ASCII letters are one character each")
