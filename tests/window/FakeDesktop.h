@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Controls.h"
+#include "Desktop.h"
+#include "Kest4u1.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+// A desktop that records what the window shows and answers the file dialog
+// from a script, so the window can be driven offscreen.
+class FakeDesktop : public kest4::Desktop {
+public:
+    struct Message {
+        QString text;
+        std::optional<QPoint> at; // nothing: the toolkit's default position
+        bool error = false;
+        bool windowShown = false; // whether any window of the test was visible
+    };
+
+    void showMessage(QWidget *parent, const QString &text, std::optional<QPoint> topLeft) override {
+        messages.push_back({text, topLeft, false, parent && parent->isVisible()});
+    }
+    void showError(QWidget *parent, const QString &text) override {
+        messages.push_back({text, std::nullopt, true, parent && parent->isVisible()});
+    }
+    std::optional<QString> chooseFile(QWidget *, const kest4::QuestionFileDialog &dialog) override {
+        dialogs.push_back(dialog);
+        if (onDialog)
+            onDialog();
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void showHelp(QWidget *, const QString &helpFile) override { helpShown << helpFile; }
+    void requestEnd() override { ++endRequests; }
+    QStringList arguments() override { return args; }
+    kest4::PhraseFileRead readPhraseFile(const QString &path) override {
+        reads << path;
+        if (onRead)
+            onRead();
+        if (unreadable.contains(path)) {
+            kest4::PhraseFileRead failed;
+            failed.status = kest4::PhraseFileRead::Status::Failed;
+            failed.error = kest4::cannotReadMessage(path.toStdString(), "Permission denied.");
+            return failed;
+        }
+        return real.readPhraseFile(path);
+    }
+
+    QStringList messageTexts() const {
+        QStringList out;
+        for (const Message &m : messages)
+            out << m.text;
+        return out;
+    }
+
+    QList<Message> messages;
+    QList<kest4::QuestionFileDialog> dialogs;
+    std::deque<std::optional<QString>> answers; // a missing answer cancels
+    std::function<void()> onDialog;
+    std::function<void()> onRead;
+    QStringList helpShown;
+    QStringList reads;
+    QStringList unreadable;
+    QStringList args;
+    int endRequests = 0;
+
+private:
+    kest4::QtDesktop real;
+};
+
+inline QString fixture(const QString &name) {
+    return QDir(QStringLiteral(KEST4_FIXTURES)).absoluteFilePath(name);
+}
+
+// A window on a fake desktop, shown, with its first round start done.
+struct Session {
+    explicit Session(QStringList args = {}, std::deque<std::optional<QString>> answers = {}) {
+        desktop = std::make_shared<FakeDesktop>();
+        desktop->args = std::move(args);
+        desktop->answers = std::move(answers);
+        kest4::Desktop::install(desktop);
+        window = std::make_unique<TKest4f1>();
+    }
+    ~Session() { kest4::Desktop::install(nullptr); }
+
+    // Shows the window and lets the first round start run.
+    bool show() {
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return false;
+        return QTest::qWaitFor([&] { return window->laPerRt->text() != QLatin1String("xxx") ||
+                                            desktop->endRequests > 0; });
+    }
+
+    QPoint messagePlace() const { return window->pos() + QPoint(200, 130); }
+
+    std::array<QLabel *, 4> phrases() const {
+        return {window->lQ1, window->lQ2, window->lQ3, window->lQ4};
+    }
+    std::array<QLabel *, 4> helps() const {
+        return {window->laHelp1, window->laHelp2, window->laHelp3, window->laHelp4};
+    }
+    std::array<QLabel *, 4> ids() const {
+        return {window->laDBa, window->laDBb, window->laDBc, window->laDBd};
+    }
+    std::array<QPushButton *, 4> buttons() const {
+        return {window->Button1, window->Button2, window->Button3, window->Button4};
+    }
+
+    // The slot whose phrase begins with `start` ("right" or "wrong"), -1 if none.
+    int slotStartingWith(const QString &start) const {
+        for (int slot = 0; slot < 4; ++slot)
+            if (phrases()[static_cast<std::size_t>(slot)]->text().startsWith(start))
+                return slot;
+        return -1;
+    }
+    int rightSlot() const {
+        return slotStartingWith(window->targetLetter() == 'w' ? QStringLiteral("wrong")
+                                                              : QStringLiteral("right"));
+    }
+    int wrongSlot() const {
+        return slotStartingWith(window->targetLetter() == 'w' ? QStringLiteral("right")
+                                                              : QStringLiteral("wrong"));
+    }
+
+    void clickButton(int slot) {
+        QTest::mouseClick(buttons()[static_cast<std::size_t>(slot)], Qt::LeftButton);
+    }
+    void clickPhrase(int slot) {
+        QTest::mouseClick(phrases()[static_cast<std::size_t>(slot)], Qt::LeftButton);
+    }
+
+    std::shared_ptr<FakeDesktop> desktop;
+    std::unique_ptr<TKest4f1> window;
+};

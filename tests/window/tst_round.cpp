@@ -1,0 +1,2 @@
+#include "FakeDesktop.h"
+QTEST_MAIN(QObject)

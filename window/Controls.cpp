@@ -1,0 +1,84 @@
+#include "Controls.h"
+
+#include <QChildEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kest4 {
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent *event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+Panel::Panel(QWidget *parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setMidLineWidth(0);
+    setAutoFillBackground(true);
+}
+
+void Panel::setCaption(const QString &caption) {
+    caption_ = caption;
+    update();
+}
+
+void Panel::paintEvent(QPaintEvent *event) {
+    QFrame::paintEvent(event);
+    if (caption_.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
+}
+
+Canvas::Canvas(QWidget *parent) : QWidget(parent) { setAutoFillBackground(true); }
+
+void Canvas::setFiller(QWidget *filler) {
+    filler_ = filler;
+    filler_->setGeometry(rect());
+    updateExtent();
+}
+
+bool Canvas::event(QEvent *event) {
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+    } else if (event->type() == QEvent::Show) {
+        updateExtent();
+    }
+    return QWidget::event(event);
+}
+
+bool Canvas::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched != filler_)
+            updateExtent();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Canvas::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (filler_)
+        filler_->setGeometry(rect());
+}
+
+void Canvas::updateExtent() {
+    QRect reach;
+    for (QObject *object : children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && child != filler_ && !child->isHidden())
+            reach |= child->geometry();
+    }
+    setMinimumSize(reach.isEmpty() ? QSize() : QSize(reach.right() + 1, reach.bottom() + 1));
+}
+
+} // namespace kest4

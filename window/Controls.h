@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QWidget>
+
+namespace kest4 {
+
+// A label whose click runs a handler, as a phrase label's does.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// A panel with a raised one-pixel bevel and a caption drawn in its middle.
+class Panel : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit Panel(QWidget *parent = nullptr);
+    QString caption() const { return caption_; }
+    void setCaption(const QString &caption);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString caption_;
+};
+
+// The window's client surface. Controls keep their places and sizes; the
+// surface is as large as the visible controls reach, so the scroll area
+// around it shows scroll bars exactly when they reach past the client area.
+// One control (the About text) may be set to fill the whole surface.
+class Canvas : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Canvas(QWidget *parent = nullptr);
+    void setFiller(QWidget *filler);
+    QSize extent() const { return minimumSize(); }
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateExtent();
+    QWidget *filler_ = nullptr;
+};
+
+} // namespace kest4
