@@ -6,9 +6,12 @@ namespace kest4 {
 
 std::vector<std::string> outcomeMessages(RoundOutcome outcome) {
     switch (outcome) {
-    case RoundOutcome::Ready: return {};
-    case RoundOutcome::Cancelled: return {std::string(kCancelledMessage)};
-    case RoundOutcome::BadData: return {std::string(kBadDataMessage)};
+    case RoundOutcome::Ready:
+        return {};
+    case RoundOutcome::Cancelled:
+        return {std::string(kCancelledMessage)};
+    case RoundOutcome::BadData:
+        return {std::string(kBadDataMessage)};
     case RoundOutcome::NotFound:
         return {std::string(kNotFoundMessage), std::string(kSeeHelpMessage)};
     }

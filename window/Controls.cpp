@@ -32,7 +32,9 @@ void Panel::paintEvent(QPaintEvent *event) {
     painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
 }
 
-Canvas::Canvas(QWidget *parent) : QWidget(parent) { setAutoFillBackground(true); }
+Canvas::Canvas(QWidget *parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+}
 
 void Canvas::setFiller(QWidget *filler) {
     filler_ = filler;

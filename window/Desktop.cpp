@@ -22,11 +22,13 @@ std::shared_ptr<Desktop> Desktop::current() {
     return installed();
 }
 
-void Desktop::install(std::shared_ptr<Desktop> desktop) { installed() = std::move(desktop); }
+void Desktop::install(std::shared_ptr<Desktop> desktop) {
+    installed() = std::move(desktop);
+}
 
 void QtDesktop::showMessage(QWidget *parent, const QString &text, std::optional<QPoint> topLeft) {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                    parent);
     // Message texts are the program's own or name files; never rich text.
     box.setTextFormat(Qt::PlainText);
     if (topLeft)
@@ -62,9 +64,13 @@ void QtDesktop::showHelp(QWidget *parent, const QString &helpFile) {
     HelpViewer::showContents(parent, helpFile);
 }
 
-void QtDesktop::requestEnd() { QCoreApplication::exit(0); }
+void QtDesktop::requestEnd() {
+    QCoreApplication::exit(0);
+}
 
-QStringList QtDesktop::arguments() { return QCoreApplication::arguments().mid(1); }
+QStringList QtDesktop::arguments() {
+    return QCoreApplication::arguments().mid(1);
+}
 
 PhraseFileRead QtDesktop::readPhraseFile(const QString &path) {
     return kest4::readPhraseFile(QFile::encodeName(path).toStdString());

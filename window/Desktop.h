@@ -36,7 +36,8 @@ public:
     virtual void showError(QWidget *parent, const QString &text) = 0;
     // The modal file-open dialog: the full name of the chosen file, or
     // nothing when the user cancels.
-    virtual std::optional<QString> chooseFile(QWidget *parent, const QuestionFileDialog &dialog) = 0;
+    virtual std::optional<QString> chooseFile(QWidget *parent,
+                                              const QuestionFileDialog &dialog) = 0;
     // The help system: shows the contents of the help file.
     virtual void showHelp(QWidget *parent, const QString &helpFile) = 0;
     // Asks the application to end once control is back in the event loop.

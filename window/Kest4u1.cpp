@@ -15,10 +15,10 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScopedValueRollback>
 #include <QTimer>
 
 using namespace kest4;
@@ -73,7 +73,8 @@ void installFontSubstitutes() {
     if (done)
         return;
     done = true;
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("BlackChancery"), QStringLiteral("Z003"));
     QFont::insertSubstitution(QStringLiteral("System"), QStringLiteral("DejaVu Sans"));
@@ -87,9 +88,13 @@ QFont fontOf(const QString &family, int pixelHeight, bool bold = false, bool ita
     return font;
 }
 
-QFont windowFont() { return fontOf(QStringLiteral("System"), 13); }
+QFont windowFont() {
+    return fontOf(QStringLiteral("System"), 13);
+}
 
-QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
+QColor buttonFace() {
+    return QApplication::palette().color(QPalette::Button);
+}
 
 void setBackground(QWidget *widget, const QColor &colour) {
     QPalette palette = widget->palette();
@@ -127,16 +132,22 @@ TKest4f1::TKest4f1(QWidget *parent) : QMainWindow(parent), desktop_(Desktop::cur
 
 TKest4f1::~TKest4f1() = default;
 
-void TKest4f1::setRandomSource(std::unique_ptr<RandomSource> random) { random_ = std::move(random); }
+void TKest4f1::setRandomSource(std::unique_ptr<RandomSource> random) {
+    random_ = std::move(random);
+}
 
-std::array<QLabel *, 4> TKest4f1::phraseLabels() const { return {lQ1, lQ2, lQ3, lQ4}; }
+std::array<QLabel *, 4> TKest4f1::phraseLabels() const {
+    return {lQ1, lQ2, lQ3, lQ4};
+}
 std::array<QPushButton *, 4> TKest4f1::buttons() const {
     return {Button1, Button2, Button3, Button4};
 }
 std::array<QLabel *, 4> TKest4f1::helpLabels() const {
     return {laHelp1, laHelp2, laHelp3, laHelp4};
 }
-std::array<QLabel *, 4> TKest4f1::idLabels() const { return {laDBa, laDBb, laDBc, laDBd}; }
+std::array<QLabel *, 4> TKest4f1::idLabels() const {
+    return {laDBa, laDBb, laDBc, laDBd};
+}
 
 void TKest4f1::buildControls() {
     setObjectName(QStringLiteral("Kest4f1"));
@@ -313,7 +324,8 @@ void TKest4f1::buildMenu() {
         return action;
     };
 
-    Startround1 = entry("Startround1", QStringLiteral("&Start round   "), &TKest4f1::StartRoundClick);
+    Startround1 =
+        entry("Startround1", QStringLiteral("&Start round   "), &TKest4f1::StartRoundClick);
     mQuit1 = entry("mQuit1", QStringLiteral("&Quit      "), &TKest4f1::mQuit1Click);
 
     mOptions1 = MainMenu1->addMenu(QStringLiteral("&Options    "));
@@ -422,7 +434,9 @@ void TKest4f1::queueFirstRound() {
     QTimer::singleShot(0, this, &TKest4f1::FormActivate);
 }
 
-void TKest4f1::FormActivate() { StartRoundClick(); }
+void TKest4f1::FormActivate() {
+    StartRoundClick();
+}
 
 // --- Round start -------------------------------------------------------------
 
@@ -459,8 +473,7 @@ void TKest4f1::ChooseQuestionFile() {
         questionFile_ = QString::fromStdString(settings_.QuestionPath + settings_.QuestionFileName);
         if (!isRegularFile(QFile::encodeName(questionFile_).toStdString())) {
             desktop_->showMessage(
-                this,
-                QString::fromStdString(directFileMissingMessage(questionFile_.toStdString())),
+                this, QString::fromStdString(directFileMissingMessage(questionFile_.toStdString())),
                 std::nullopt);
             endRequested_ = true;
             desktop_->requestEnd();
@@ -519,8 +532,9 @@ void TKest4f1::ChooseAndDisplay() {
         return;
     }
 
-    const QString byDefault = QString::fromUtf8(defaultExplanation(targetLetter_).data(),
-                                                static_cast<qsizetype>(defaultExplanation(targetLetter_).size()));
+    const QString byDefault =
+        QString::fromUtf8(defaultExplanation(targetLetter_).data(),
+                          static_cast<qsizetype>(defaultExplanation(targetLetter_).size()));
     for (QLabel *l : helpLabels())
         setCaption(l, byDefault);
 
@@ -534,7 +548,8 @@ void TKest4f1::ChooseAndDisplay() {
         setCaption(phraseLabels()[slot], phrase);
         if (!parts.explanation.empty())
             setCaption(helpLabels()[slot], shown(parts.explanation, phraseList_.encoding()));
-        buttons()[slot]->setAccessibleName(QStringLiteral("%1: %2").arg(kSlotLetters[slot]).arg(phrase));
+        buttons()[slot]->setAccessibleName(
+            QStringLiteral("%1: %2").arg(kSlotLetters[slot]).arg(phrase));
     }
 }
 
@@ -580,7 +595,9 @@ void TKest4f1::Y() {
     score_.countProblem();
 }
 
-void TKest4f1::N() { setFeedback(buttonFace(), QStringLiteral("No!")); }
+void TKest4f1::N() {
+    setFeedback(buttonFace(), QStringLiteral("No!"));
+}
 
 void TKest4f1::ShowPrevProblem(const QString &phrase, const QString &explanation) {
     const auto report =
@@ -611,8 +628,9 @@ void TKest4f1::UpAndDispScore() {
 void TKest4f1::SetClickRightMode() {
     targetLetter_ = kClickRight.target;
     otherLetter_ = kClickRight.other;
-    setCaption(laClickWhich, QString::fromLatin1(kClickRight.instruction.data(),
-                                                 static_cast<qsizetype>(kClickRight.instruction.size())));
+    setCaption(laClickWhich,
+               QString::fromLatin1(kClickRight.instruction.data(),
+                                   static_cast<qsizetype>(kClickRight.instruction.size())));
     ClickRight1->setChecked(true);
     ClickWrong1->setChecked(false);
 }
@@ -620,8 +638,9 @@ void TKest4f1::SetClickRightMode() {
 void TKest4f1::SetClickWrongMode() {
     targetLetter_ = kClickWrong.target;
     otherLetter_ = kClickWrong.other;
-    setCaption(laClickWhich, QString::fromLatin1(kClickWrong.instruction.data(),
-                                                 static_cast<qsizetype>(kClickWrong.instruction.size())));
+    setCaption(laClickWhich,
+               QString::fromLatin1(kClickWrong.instruction.data(),
+                                   static_cast<qsizetype>(kClickWrong.instruction.size())));
     ClickWrong1->setChecked(true);
     ClickRight1->setChecked(false);
 }
@@ -659,7 +678,9 @@ void TKest4f1::bAboutHideClick() {
     pScoresEtc->show();
 }
 
-void TKest4f1::meAboutClick() { meAbout->show(); }
+void TKest4f1::meAboutClick() {
+    meAbout->show();
+}
 
 bool TKest4f1::eventFilter(QObject *watched, QEvent *event) {
     if (watched == meAbout->viewport() && event->type() == QEvent::MouseButtonRelease &&
@@ -668,7 +689,9 @@ bool TKest4f1::eventFilter(QObject *watched, QEvent *event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TKest4f1::mHelpClick() { desktop_->showHelp(this, helpFile_); }
+void TKest4f1::mHelpClick() {
+    desktop_->showHelp(this, helpFile_);
+}
 
 void TKest4f1::mQuit1Click() {
     close();

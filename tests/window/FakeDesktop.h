@@ -101,8 +101,9 @@ struct Session {
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return false;
-        return QTest::qWaitFor([&] { return window->laPerRt->text() != QLatin1String("xxx") ||
-                                            desktop->endRequests > 0; });
+        return QTest::qWaitFor([&] {
+            return window->laPerRt->text() != QLatin1String("xxx") || desktop->endRequests > 0;
+        });
     }
 
     QPoint messagePlace() const { return window->pos() + QPoint(200, 130); }

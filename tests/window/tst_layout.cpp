@@ -1,2 +1,377 @@
 #include "FakeDesktop.h"
-QTEST_MAIN(QObject)
+
+#include "HelpViewer.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+namespace {
+
+// Runs `inspect` on the next modal dialog, then closes it.
+template <typename Inspect> void whenModal(Inspect inspect) {
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        inspect(modal);
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controls_data();
+    void controls();
+    void fonts_data();
+    void fonts();
+    void menu();
+    void labelsLieBeneathTheOtherControls();
+    void focusAndTabOrder();
+    void clientAreaAndPlace();
+    void startUpState();
+    void aboutText();
+    void realMessageBoxAtItsPlace();
+    void realFileDialogListsTheSampleName();
+    void helpViewerShowsTheHelpFile();
+    void helpViewerNamesAMissingFile();
+};
+
+void TestLayout::controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry"); // size empty: sized to its text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("visible");
+
+    const auto add = [](const char *name, QRect geometry, const QString &text,
+                        bool visible = true) {
+        QTest::newRow(name) << QString(name) << geometry << text << visible;
+    };
+    const auto at = [](int x, int y) { return QRect(QPoint(x, y), QSize()); };
+    add("lRtWrgBkGnd", {192, 16, 97, 16}, "");
+    add("laVer2", at(32, 64), "4 Sept 09");
+    add("lVer1", at(32, 40), "Version:");
+    add("lQ1", {57, 100, 620, 48}, "<Option 1>");
+    add("lQ2", {57, 195, 620, 48}, "<Option 2>");
+    add("lQ3", {57, 289, 620, 48}, "<Option 3>");
+    add("lQ4", {57, 384, 620, 48}, "<Option 4>");
+    add("lRightWrong", {192, 32, 97, 33}, "");
+    add("laDBa", at(16, 144), "- - -", false);
+    add("laDBb", at(16, 244), "- - -", false);
+    add("laDBc", at(16, 340), "- - -", false);
+    add("laDBd", at(16, 416), "- - -", false);
+    add("laHelp1", at(57, 152), "");
+    add("laHelp2", at(57, 247), "");
+    add("laHelp3", at(57, 341), "");
+    add("laHelp4", at(57, 436), "");
+    add("laClickWhich", at(200, 464), "Click the one that has no fault");
+    add("laPrevQuestion", {16, 488, 689, 16}, "");
+    add("laWrongInPrev", {16, 504, 705, 16}, "");
+    add("Button1", {16, 100, 25, 25}, "A");
+    add("Button2", {16, 192, 25, 25}, "B");
+    add("Button3", {16, 292, 25, 25}, "C");
+    add("Button4", {16, 384, 25, 25}, "D");
+    add("bAboutHide", {8, 8, 57, 49}, "OK", false);
+    add("pScoresEtc", {328, 8, 385, 65}, "");
+    add("Label2", {8, 8, 113, 18}, "Problems Done");
+    add("Label3", {128, 8, 89, 18}, "Clicks Used");
+    add("Label4", {224, 8, 145, 18}, "Percent Correct Clicks");
+    add("laPDone", {40, 24, 42, 16}, "0");
+    add("laClUsed", {152, 24, 42, 16}, "0");
+    add("laPerRt", {280, 24, 42, 16}, "xxx");
+}
+
+void TestLayout::controls() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(bool, visible);
+    Session s; // created, not yet shown: no round has started
+    auto *widget = s.window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    if (geometry.size().isEmpty())
+        QCOMPARE(widget->size(), widget->sizeHint()); // sized to its text
+    else
+        QCOMPARE(widget->size(), geometry.size());
+    QCOMPARE(!widget->isHidden(), visible);
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        QVERIFY(label->autoFillBackground());
+    } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+    } else if (auto *panel = qobject_cast<kest4::Panel *>(widget)) {
+        QCOMPARE(panel->caption(), text);
+    }
+}
+
+void TestLayout::fonts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("family"); // what the system shows
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("phrase label") << "lQ3"
+                                  << "Liberation Serif" << 21 << false << false;
+    QTest::newRow("ID label") << "laDBb"
+                              << "Liberation Sans" << 12 << false << false;
+    QTest::newRow("feedback") << "lRightWrong"
+                              << "Z003" << 24 << false << false;
+    QTest::newRow("instruction") << "laClickWhich"
+                                 << "Liberation Serif" << 21 << false << true;
+    QTest::newRow("previous problem") << "laPrevQuestion"
+                                      << "DejaVu Sans" << 13 << true << false;
+    QTest::newRow("window font") << "laWrongInPrev"
+                                 << "DejaVu Sans" << 13 << false << false;
+    QTest::newRow("button") << "Button1"
+                            << "DejaVu Sans" << 13 << false << false;
+    QTest::newRow("score label") << "laPerRt"
+                                 << "DejaVu Sans" << 13 << false << false;
+}
+
+void TestLayout::fonts() {
+    QFETCH(QString, name);
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    Session s;
+    auto *widget = s.window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->font().pixelSize(), pixels);
+    QCOMPARE(widget->font().bold(), bold);
+    QCOMPARE(widget->font().italic(), italic);
+    // fontconfig may name the foundry after the family: "Z003 [urw]".
+    QVERIFY2(QFontInfo(widget->font()).family().startsWith(family),
+             qPrintable(QFontInfo(widget->font()).family()));
+}
+
+void TestLayout::menu() {
+    Session s;
+    QMenuBar *bar = s.window->MainMenu1;
+    QCOMPARE(bar, s.window->menuBar());
+    QStringList captions, names;
+    for (QAction *a : bar->actions()) {
+        captions << a->text();
+        names << a->objectName();
+        QVERIFY(a->shortcut().isEmpty());
+        QVERIFY(!a->isChecked());
+    }
+    QCOMPARE(captions, (QStringList{"&Start round   ", "&Quit      ", "&Options    ",
+                                    "&About      ", "&Help"}));
+    QCOMPARE(names, (QStringList{"Startround1", "mQuit1", "mOptions1", "mAbout2", "mHelp"}));
+    QStringList items;
+    for (QAction *a : s.window->mOptions1->actions()) {
+        items << a->objectName() + "=" + a->text();
+        QVERIFY(a->isCheckable());
+        QCOMPARE(a->actionGroup(), nullptr);
+        QVERIFY(a->shortcut().isEmpty());
+    }
+    QCOMPARE(items,
+             (QStringList{"mOmDbug1=Debug", "ClickRight1=ClickRight", "ClickWrong1=ClickWrong"}));
+    QVERIFY(!s.window->mOmDbug1->isChecked());
+    QVERIFY(s.window->ClickRight1->isChecked());
+    QVERIFY(!s.window->ClickWrong1->isChecked());
+}
+
+void TestLayout::labelsLieBeneathTheOtherControls() {
+    Session s;
+    const QObjectList order = s.window->canvas()->children();
+    int lastLabel = -1;
+    int firstOther = order.size();
+    QStringList others;
+    for (int i = 0; i < order.size(); ++i) {
+        if (qobject_cast<QLabel *>(order[i]))
+            lastLabel = i;
+        else if (qobject_cast<QWidget *>(order[i])) {
+            firstOther = std::min(firstOther, i);
+            others << order[i]->objectName();
+        }
+    }
+    QVERIFY(lastLabel < firstOther);
+    QCOMPARE(others, (QStringList{"Button1", "Button2", "Button3", "Button4", "meAbout",
+                                  "bAboutHide", "pScoresEtc"}));
+    // Labels keep their creation order among themselves.
+    QVERIFY(order.indexOf(s.window->lRtWrgBkGnd) < order.indexOf(s.window->lRightWrong));
+}
+
+void TestLayout::focusAndTabOrder() {
+    Session s({}, {fixture("set.txt")});
+    QVERIFY(s.show());
+    QCOMPARE(QApplication::focusWidget(), s.window->Button1);
+    const QList<QPushButton *> cycle = {s.window->Button2, s.window->Button3, s.window->Button4,
+                                        s.window->Button1, s.window->Button2};
+    for (QPushButton *next : cycle) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    // With the About view open, Tab goes from OK to the About text.
+    s.window->mAbout2->trigger();
+    QCOMPARE(QApplication::focusWidget(), s.window->bAboutHide);
+    QTest::keyClick(s.window->bAboutHide, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), s.window->meAbout);
+}
+
+void TestLayout::clientAreaAndPlace() {
+    Session s;
+    QVERIFY(s.show());
+    QCOMPARE(s.window->centralWidget()->size(), QSize(731, 549));
+    // The visible controls reach to 721 x 520: no scroll bars.
+    QCOMPARE(s.window->canvas()->extent(), QSize(721, 520));
+    QVERIFY(!s.window->clientArea()->horizontalScrollBar()->isVisible());
+    QVERIFY(!s.window->clientArea()->verticalScrollBar()->isVisible());
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QCOMPARE(s.window->pos(), QPoint(screen.width() / 2 - 731 / 2, screen.height() / 2 - 549 / 2));
+}
+
+void TestLayout::startUpState() {
+    Session s;
+    QCOMPARE(s.window->windowTitle().right(9), QString("4 Sept 09"));
+    QCOMPARE(s.window->laVer2->text(), QString("4 Sept 09"));
+    QCOMPARE(s.window->helpFile(), QCoreApplication::applicationDirPath() + "/KEST4.HLP");
+    QCOMPARE(QString::fromStdString(s.window->questionSettings().QuestionPath), QString("data/"));
+    QCOMPARE(QString::fromStdString(s.window->questionSettings().QuestionFileName),
+             QString("Kest4Q1d.TXT"));
+    QVERIFY(!s.window->questionSettings().DirectFile);
+    QVERIFY(s.window->QuestionFile().isEmpty());
+    QCOMPARE(s.window->OpenDialog1.initialFolder, QString("data/"));
+    QCOMPARE(s.window->OpenDialog1.nameFilters,
+             (QStringList{"KEST4*.T* files (KEST4*.T*)", "Any file (*.*) (*)"}));
+    QVERIFY(s.window->meAbout->isHidden());
+    QVERIFY(s.window->meAbout->isReadOnly());
+    for (int slot = 0; slot < 4; ++slot)
+        QCOMPARE(s.window->SlotKind(slot), '\0');
+    // Shown in the system's window colour; the score panel keeps the button face.
+    QCOMPARE(s.window->canvas()->palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Base));
+    QCOMPARE(s.window->pScoresEtc->palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Button));
+    QCOMPARE(s.window->laPDone->palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Button));
+}
+
+void TestLayout::aboutText() {
+    Session s;
+    const QStringList lines = s.window->meAbout->toPlainText().split('\n');
+    QCOMPARE(lines.value(2), QString(23, ' ') + "KEST4 version: 4 Sept 09.      ");
+    QCOMPARE(lines.value(2).size(), 54);
+    // Lines beside the OK button start clear of it.
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(lines[i].isEmpty() || lines[i].startsWith(QString(23, ' ')), qPrintable(lines[i]));
+    QVERIFY(lines.size() > 5);
+}
+
+void TestLayout::realMessageBoxAtItsPlace() {
+    kest4::QtDesktop desktop;
+    QWidget parent;
+    parent.move(100, 80);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QString text;
+    QPoint place;
+    Qt::TextFormat format = Qt::AutoText;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        text = box->text();
+        format = box->textFormat();
+        place = box->pos();
+        box->accept();
+    });
+    desktop.showMessage(&parent, "a < b & <c>", parent.pos() + QPoint(200, 130));
+    QCOMPARE(text, QString("a < b & <c>"));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(place, parent.pos() + QPoint(200, 130));
+}
+
+void TestLayout::realFileDialogListsTheSampleName() {
+    QTemporaryDir dir;
+    for (const char *name : {"Kest4Q1d.TXT", "kest4other.txt", "notes.txt", "KEST4.DAT"}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    kest4::QtDesktop desktop;
+    kest4::QuestionFileDialog settings{"Select a question set",
+                                       {"KEST4*.T* files (KEST4*.T*)", "Any file (*.*) (*)"},
+                                       dir.path(),
+                                       "Kest4Q1d.TXT"};
+    QString title;
+    QStringList entries;
+    QStringList listed;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        auto *types = dialog->findChild<QComboBox *>("fileTypeCombo");
+        QVERIFY(types);
+        for (int i = 0; i < types->count(); ++i)
+            entries << types->itemText(i);
+        auto *proxy = dialog->findChild<QSortFilterProxyModel *>();
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        QVERIFY(model);
+        QAbstractItemModel *shown = proxy ? static_cast<QAbstractItemModel *>(proxy) : model;
+        const QModelIndex root =
+            proxy ? proxy->mapFromSource(model->index(dir.path())) : model->index(dir.path());
+        QTRY_VERIFY(shown->rowCount(root) > 0);
+        for (int row = 0; row < shown->rowCount(root); ++row)
+            listed << shown->index(row, 0, root).data().toString();
+        dialog->reject();
+    });
+    QCOMPARE(desktop.chooseFile(nullptr, settings), std::nullopt);
+    QCOMPARE(title, QString("Select a question set"));
+    QCOMPARE(entries, (QStringList{"KEST4*.T* files", "Any file (*.*)"}));
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"Kest4Q1d.TXT", "kest4other.txt"}));
+}
+
+void TestLayout::helpViewerShowsTheHelpFile() {
+    kest4::HelpViewer viewer;
+    QString error;
+    QVERIFY2(viewer.load(KEST4_HELP_SOURCE, &error), qPrintable(error));
+    QVERIFY(viewer.browser()->toPlainText().contains("KEST4"));
+    // Rich text: the markup is not shown.
+    QVERIFY(!viewer.browser()->toPlainText().contains("<html"));
+    // The build puts the help file beside the program.
+    QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + "/../../app/KEST4.HLP"));
+}
+
+void TestLayout::helpViewerNamesAMissingFile() {
+    QString text;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        text = box->text();
+        box->accept();
+    });
+    kest4::HelpViewer::showContents(nullptr, "/nonexistent/KEST4.HLP");
+    QVERIFY2(text.contains("/nonexistent/KEST4.HLP"), qPrintable(text));
+    QVERIFY(text.contains("cannot be opened"));
+}
+
+QTEST_MAIN(TestLayout)
+#include "tst_layout.moc"

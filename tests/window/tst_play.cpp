@@ -13,9 +13,13 @@ namespace {
 const QString kDefaultRight = QStringLiteral("<no explanation provided by author of question set>");
 const QString kDefaultWrong = QStringLiteral("<There is nothing wrong in this phrase>");
 
-QColor background(QWidget *w) { return w->palette().color(QPalette::Window); }
+QColor background(QWidget *w) {
+    return w->palette().color(QPalette::Window);
+}
 
-QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
+QColor buttonFace() {
+    return QApplication::palette().color(QPalette::Button);
+}
 
 const QString kSet = QStringLiteral("set.txt");
 

@@ -1,2 +1,287 @@
 #include "FakeDesktop.h"
-QTEST_MAIN(QObject)
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kCancelled = QStringLiteral(
+    "You have to select a file of phrases. You appear to have cancelled the selection process. "
+    "Click Start Round.");
+const QString kBadData = QStringLiteral(
+    "The data in your phrases file is VERY bad... You should have many lines beginning 'r' and "
+    "many beginning 'w', but you seem to be lacking even one of one, the other, or both. (One of "
+    "each must appear before the 26th line of the file.)");
+const QString kNotFound1 = QStringLiteral(
+    "The data file with the phrases to be presented to the user could not be found.");
+const QString kNotFound2 = QStringLiteral(
+    "See help file for details of creating one. One is supplied with the shareware version.");
+const QString kUnknownClp = QStringLiteral(
+    "There is an unrecognised clp, either on the command line or in KEST4ini.txt on a clp: line");
+
+QStringList phraseTexts(const Session &s) {
+    QStringList out;
+    for (QLabel *l : s.phrases())
+        out << l->text();
+    return out;
+}
+
+// Runs the test from the fixtures folder, where data/Kest4Q1d.TXT stands.
+class InFolder {
+public:
+    explicit InFolder(const QString &folder) : previous_(QDir::currentPath()) {
+        QDir::setCurrent(folder);
+    }
+    ~InFolder() { QDir::setCurrent(previous_); }
+
+private:
+    QString previous_;
+};
+
+} // namespace
+
+class TestRound : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startWithoutClpsAndCancel();
+    void theFirstRoundStartsOnce();
+    void aChosenFileGivesTheFirstProblem();
+    void everyRoundReadsTheFileAgain();
+    void cancellingALaterRoundKeepsTheProblem();
+    void badData();
+    void fileGoneBetweenDialogAndLoad();
+    void unreadableFile();
+    void directFile();
+    void directFileMissingEndsTheProgram();
+    void directFileWithFolderAndName();
+    void directFileAfterBadData();
+    void clpMessagesComeBeforeTheWindow();
+    void noRoundStartInsideALoad();
+};
+
+void TestRound::startWithoutClpsAndCancel() {
+    Session s;
+    QVERIFY(s.desktop->messages.isEmpty());
+    QCOMPARE(s.window->targetLetter(), 'r');
+    QVERIFY(s.show());
+    QCOMPARE(s.desktop->dialogs.size(), 1);
+    const kest4::QuestionFileDialog &dialog = s.desktop->dialogs.first();
+    QCOMPARE(dialog.title, QString("Select a question set"));
+    QCOMPARE(dialog.initialFolder, QString("data/"));
+    QCOMPARE(dialog.fileName, QString("Kest4Q1d.TXT"));
+    QCOMPARE(s.desktop->messageTexts(), QStringList{kCancelled});
+    QCOMPARE(s.desktop->messages.first().at, std::optional<QPoint>(s.messagePlace()));
+    QCOMPARE(s.window->laPDone->text(), QString("0"));
+    QCOMPARE(s.window->laClUsed->text(), QString("0"));
+    QCOMPARE(s.window->laPerRt->text(), QString("- - -"));
+    QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));
+    QCOMPARE(phraseTexts(s), (QStringList{"<Option 1>", "<Option 2>", "<Option 3>", "<Option 4>"}));
+    for (QLabel *l : s.helps())
+        QVERIFY(l->text().isEmpty());
+    QVERIFY(s.window->QuestionFile().isEmpty());
+    // Start round opens the dialog again.
+    s.window->Startround1->trigger();
+    QCOMPARE(s.desktop->dialogs.size(), 2);
+}
+
+void TestRound::theFirstRoundStartsOnce() {
+    Session s;
+    QVERIFY(s.show());
+    QCOMPARE(s.desktop->dialogs.size(), 1);
+    // Leaving the window and coming back, or showing it again, starts nothing.
+    QEvent deactivate(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(s.window.get(), &deactivate);
+    s.window->hide();
+    s.window->show();
+    s.window->activateWindow();
+    QTest::qWait(50);
+    QCOMPARE(s.desktop->dialogs.size(), 1);
+    QCOMPARE(s.desktop->messages.size(), 1);
+}
+
+void TestRound::aChosenFileGivesTheFirstProblem() {
+    Session s({}, {fixture("set.txt")});
+    QVERIFY(s.show());
+    QVERIFY(s.desktop->messages.isEmpty());
+    QCOMPARE(s.window->QuestionFile(), fixture("set.txt"));
+    QCOMPARE(s.window->LastIndex(), 7);
+    QVERIFY(s.rightSlot() >= 0);
+    QCOMPARE(QApplication::focusWidget(), s.window->Button1);
+}
+
+void TestRound::everyRoundReadsTheFileAgain() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grow.txt");
+    QFile::copy(fixture("set.txt"), path);
+    Session s({}, {path, path});
+    QVERIFY(s.show());
+    QCOMPARE(s.window->LastIndex(), 7);
+    s.clickButton(s.rightSlot());
+    s.clickButton(s.wrongSlot());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("rright five\n");
+    f.close();
+    s.window->Startround1->trigger();
+    QCOMPARE(s.desktop->dialogs.size(), 2);
+    QCOMPARE(s.window->LastIndex(), 8);
+    QCOMPARE(s.window->laPDone->text(), QString("0"));
+    QCOMPARE(s.window->laClUsed->text(), QString("0"));
+    QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));
+}
+
+void TestRound::cancellingALaterRoundKeepsTheProblem() {
+    Session s({}, {fixture("set.txt")});
+    QVERIFY(s.show());
+    s.clickButton(s.rightSlot());
+    const QStringList shown = phraseTexts(s);
+    s.window->Startround1->trigger(); // cancelled
+    QCOMPARE(s.desktop->messageTexts(), QStringList{kCancelled});
+    QCOMPARE(phraseTexts(s), shown);
+    QCOMPARE(s.window->LastIndex(), 7);
+    QCOMPARE(s.window->QuestionFile(), fixture("set.txt"));
+    QCOMPARE(s.window->laPDone->text(), QString("0"));
+    QCOMPARE(s.window->laPerRt->text(), QString("- - -"));
+    // The problem on screen still takes clicks.
+    s.clickButton(s.rightSlot());
+    QCOMPARE(s.window->laPDone->text(), QString("1"));
+}
+
+void TestRound::badData() {
+    Session s({}, {fixture("set.txt"), fixture("rightonly.txt"), fixture("set.txt")});
+    QVERIFY(s.show());
+    const QStringList shown = phraseTexts(s);
+    s.window->Startround1->trigger();
+    QCOMPARE(s.desktop->messageTexts(), QStringList{kBadData});
+    QCOMPARE(s.desktop->messages.first().at, std::optional<QPoint>(s.messagePlace()));
+    // The rejected lines are loaded; the old problem stays on screen.
+    QCOMPARE(s.window->LastIndex(), 2);
+    QCOMPARE(s.window->QuestionFile(), fixture("rightonly.txt"));
+    QCOMPARE(phraseTexts(s), shown);
+    QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));
+    // A right click on it asks the rejected list for a problem: none.
+    s.clickButton(s.rightSlot());
+    QCOMPARE(s.desktop->messages.size(), 2);
+    QVERIFY(s.desktop->messages.last().text.startsWith("ClickRight cannot be played"));
+    QCOMPARE(s.window->SlotKind(0), '\0');
+    // The next round opens the dialog again.
+    s.window->Startround1->trigger();
+    QCOMPARE(s.desktop->dialogs.size(), 3);
+    QVERIFY(s.rightSlot() >= 0);
+}
+
+void TestRound::fileGoneBetweenDialogAndLoad() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gone.txt");
+    QFile::copy(fixture("set.txt"), path);
+    Session s({}, {fixture("set.txt"), path});
+    QVERIFY(s.show());
+    s.desktop->onDialog = [&] { QFile::remove(path); };
+    s.window->Startround1->trigger();
+    QCOMPARE(s.desktop->messageTexts(), (QStringList{kNotFound1, kNotFound2}));
+    for (const FakeDesktop::Message &m : s.desktop->messages)
+        QCOMPARE(m.at, std::optional<QPoint>(s.messagePlace()));
+    QCOMPARE(s.window->LastIndex(), 7);
+}
+
+void TestRound::unreadableFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("locked file.txt");
+    QFile::copy(fixture("rightonly.txt"), path);
+    Session s({}, {fixture("set.txt"), path});
+    s.desktop->unreadable << path;
+    QVERIFY(s.show());
+    s.clickButton(s.rightSlot());
+    const QStringList shown = phraseTexts(s);
+    s.window->Startround1->trigger();
+    QCOMPARE(s.desktop->messages.size(), 1);
+    const FakeDesktop::Message &m = s.desktop->messages.first();
+    QVERIFY(m.error);
+    QVERIFY(m.text.contains(path));
+    QVERIFY(m.text.contains("Permission denied"));
+    QCOMPARE(s.window->LastIndex(), 7);
+    QCOMPARE(phraseTexts(s), shown);
+    QCOMPARE(s.window->laPDone->text(), QString("0"));
+    QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));
+}
+
+void TestRound::directFile() {
+    InFolder here(QStringLiteral(KEST4_FIXTURES));
+    Session s({"QFD"});
+    QVERIFY(s.show());
+    QVERIFY(s.desktop->dialogs.isEmpty());
+    QVERIFY(s.desktop->messages.isEmpty());
+    QCOMPARE(s.window->QuestionFile(), QString("data/Kest4Q1d.TXT"));
+    QCOMPARE(s.desktop->reads.size(), 1);
+    QVERIFY(s.slotStartingWith("right d") >= 0);
+    s.clickButton(s.rightSlot());
+    // Start round: no dialog, no second read, the score from zero.
+    s.window->Startround1->trigger();
+    QVERIFY(s.desktop->dialogs.isEmpty());
+    QCOMPARE(s.desktop->reads.size(), 1);
+    QCOMPARE(s.window->laPDone->text(), QString("0"));
+    QVERIFY(s.rightSlot() >= 0);
+}
+
+void TestRound::directFileMissingEndsTheProgram() {
+    QTemporaryDir empty;
+    InFolder here(empty.path());
+    Session s({"QFD"});
+    QVERIFY(s.show());
+    QCOMPARE(s.desktop->messages.size(), 1);
+    QCOMPARE(s.desktop->messages.first().text,
+             QString("The question file you wanted (data/Kest4Q1d.TXT) does not exist. You need "
+                     "to change the clps in the command line or in KEST4ini.txt. Program will "
+                     "terminate."));
+    QCOMPARE(s.desktop->messages.first().at, std::nullopt);
+    QCOMPARE(s.desktop->endRequests, 1);
+    QVERIFY(s.desktop->dialogs.isEmpty());
+    QVERIFY(s.desktop->reads.isEmpty());
+    QCOMPARE(phraseTexts(s), (QStringList{"<Option 1>", "<Option 2>", "<Option 3>", "<Option 4>"}));
+}
+
+void TestRound::directFileWithFolderAndName() {
+    Session s({"QFD", "QP:" + QStringLiteral(KEST4_FIXTURES), "QF:tworight.txt"});
+    QVERIFY(s.show());
+    QCOMPARE(s.window->QuestionFile(), fixture("tworight.txt"));
+    QVERIFY(s.desktop->messages.isEmpty());
+    QVERIFY(s.rightSlot() >= 0);
+}
+
+void TestRound::directFileAfterBadData() {
+    Session s({"qfd", "qp:" + QStringLiteral(KEST4_FIXTURES), "qf:rightonly.txt"});
+    QVERIFY(s.show());
+    QCOMPARE(s.desktop->messageTexts(), QStringList{kBadData});
+    // The next round uses the rejected list without reading it again.
+    s.window->Startround1->trigger();
+    QCOMPARE(s.desktop->reads.size(), 1);
+    QCOMPARE(s.desktop->messages.size(), 2);
+    QVERIFY(s.desktop->messages.last().text.startsWith("ClickRight cannot be played"));
+}
+
+void TestRound::clpMessagesComeBeforeTheWindow() {
+    Session s({"XYZ", "SIC", "QP:sets"});
+    QCOMPARE(s.desktop->messageTexts(), QStringList{kUnknownClp});
+    QCOMPARE(s.desktop->messages.first().at, std::nullopt);
+    QVERIFY(!s.desktop->messages.first().windowShown);
+    QVERIFY(s.show());
+    QCOMPARE(s.desktop->dialogs.first().initialFolder, QString("sets/"));
+}
+
+void TestRound::noRoundStartInsideALoad() {
+    Session s({}, {fixture("set.txt"), fixture("set.txt")});
+    int nested = 0;
+    s.desktop->onRead = [&] {
+        if (nested++ == 0)
+            s.window->StartRoundClick();
+    };
+    QVERIFY(s.show());
+    QCOMPARE(s.desktop->dialogs.size(), 1);
+    QCOMPARE(s.desktop->reads.size(), 1);
+    QVERIFY(s.rightSlot() >= 0);
+}
+
+QTEST_MAIN(TestRound)
+#include "tst_round.moc"

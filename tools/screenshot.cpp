@@ -1,0 +1,74 @@
+// Makes PNG pictures of the real window in play, for the README and for
+// looking at the layout: kest4-screenshot OUTPUT-FOLDER [clps...]
+// Run from the repository root so that data/Kest4Q1d.TXT is found; pass QFD
+// so that no dialog waits for an answer.
+#include "Kest4u1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+bool save(QWidget *window, const QString &path) {
+    QApplication::processEvents();
+    const bool ok = window->grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+// The slot that shows a phrase of the given kind.
+QPushButton *slotOfKind(TKest4f1 &w, char kind) {
+    const std::array<QPushButton *, 4> buttons = {w.Button1, w.Button2, w.Button3, w.Button4};
+    for (int slot = 0; slot < 4; ++slot)
+        if (w.SlotKind(slot) == kind)
+            return buttons[static_cast<std::size_t>(slot)];
+    return nullptr;
+}
+
+// The real desktop, but the clps are those after the output folder.
+class ScreenshotDesktop : public kest4::QtDesktop {
+public:
+    QStringList arguments() override { return QCoreApplication::arguments().mid(2); }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: kest4-screenshot OUTPUT-FOLDER [clps...]\n");
+        return 2;
+    }
+    const QDir out(args.at(1));
+    kest4::Desktop::install(std::make_shared<ScreenshotDesktop>());
+    TKest4f1 window;
+    window.show();
+    int failures = 0;
+    QTimer::singleShot(300, [&] {
+        // A few problems played: two right clicks and a wrong one.
+        for (int i = 0; i < 4; ++i)
+            if (QPushButton *b = slotOfKind(window, window.targetLetter()))
+                b->click();
+        if (QPushButton *b = slotOfKind(window, window.otherLetter()))
+            b->click();
+        failures += !save(&window, out.filePath("clickright.png"));
+        window.ClickWrong1->trigger();
+        for (int i = 0; i < 2; ++i)
+            if (QPushButton *b = slotOfKind(window, window.targetLetter()))
+                b->click();
+        if (QPushButton *b = slotOfKind(window, window.otherLetter()))
+            b->click();
+        failures += !save(&window, out.filePath("clickwrong.png"));
+        window.mAbout2->trigger();
+        failures += !save(&window, out.filePath("about.png"));
+        QCoreApplication::exit(failures ? 1 : 0);
+    });
+    return app.exec();
+}
