@@ -356,6 +356,8 @@ void TestLayout::helpViewerShowsTheHelpFile() {
     QVERIFY(viewer.browser()->toPlainText().contains("KEST4"));
     // Rich text: the markup is not shown.
     QVERIFY(!viewer.browser()->toPlainText().contains("<html"));
+    // An open help window does not keep the program alive.
+    QVERIFY(!viewer.testAttribute(Qt::WA_QuitOnClose));
     // The build puts the help file beside the program.
     QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + "/../../app/KEST4.HLP"));
 }
