@@ -2,6 +2,7 @@
 // looking at the layout: kest4-screenshot OUTPUT-FOLDER [clps...]
 // Run from the repository root so that data/Kest4Q1d.TXT is found; pass QFD
 // so that no dialog waits for an answer.
+#include "HelpViewer.h"
 #include "Kest4u1.h"
 
 #include <QAction>
@@ -68,6 +69,9 @@ int main(int argc, char **argv) {
         failures += !save(&window, out.filePath("clickwrong.png"));
         window.mAbout2->trigger();
         failures += !save(&window, out.filePath("about.png"));
+        kest4::HelpViewer help;
+        QString error;
+        failures += !help.load(QStringLiteral(KEST4_HELP_SOURCE), &error) || !save(&help, out.filePath("help.png"));
         QCoreApplication::exit(failures ? 1 : 0);
     });
     return app.exec();

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -356,6 +358,28 @@ void TestLayout::helpViewerShowsTheHelpFile() {
     QVERIFY(viewer.browser()->toPlainText().contains("KEST4"));
     // Rich text: the markup is not shown.
     QVERIFY(!viewer.browser()->toPlainText().contains("<html"));
+
+    // Every link of the document leads to a place inside it; nothing is
+    // fetched from outside.
+    QFile file(KEST4_HELP_SOURCE);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    static const QRegularExpression link("href=\"([^\"]*)\"");
+    QStringList targets;
+    for (auto it = link.globalMatch(html); it.hasNext();)
+        targets << it.next().captured(1);
+    QVERIFY(targets.size() > 10);
+    for (const QString &target : targets) {
+        QVERIFY2(target.startsWith('#'), qPrintable(target));
+        QVERIFY2(html.contains("name=\"" + target.mid(1) + "\""), qPrintable(target));
+    }
+    // Following a link moves the view there.
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QScrollBar *bar = viewer.browser()->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    viewer.browser()->setSource(QUrl("#checker"));
+    QTRY_VERIFY(bar->value() > 0);
     // An open help window does not keep the program alive.
     QVERIFY(!viewer.testAttribute(Qt::WA_QuitOnClose));
     // The build puts the help file beside the program.
