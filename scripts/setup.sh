@@ -7,8 +7,9 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   fonts-liberation fonts-urw-base35 fonts-dejavu-core fontconfig
-  xvfb xauth
+  xvfb xauth x11-utils
   libbenchmark-dev
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()
