@@ -9,6 +9,7 @@ packages=(
   fonts-liberation fonts-urw-base35 fonts-dejavu-core fontconfig
   xvfb xauth x11-utils
   libbenchmark-dev
+  clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file
 )
 

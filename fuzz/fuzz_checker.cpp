@@ -1,0 +1,90 @@
+// kest4-check's report, --list and --problems on any file.
+#include "Checker.h"
+#include "FuzzCheck.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+using namespace kest4;
+
+namespace {
+
+const std::string &scratchFile() {
+    static const std::string path = [] {
+        char name[] = "/tmp/kest4-fuzz-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0)
+            ::close(fd);
+        return std::string(name);
+    }();
+    return path;
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+int run(std::vector<std::string> args, std::string &out) {
+    std::ostringstream o, e;
+    const int code = runChecker(args, o, e);
+    out = o.str();
+    return code;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
+    FuzzedDataProvider data(bytes, size);
+    const std::uint64_t seed = data.ConsumeIntegral<std::uint64_t>();
+    const bool wrongMode = data.ConsumeBool();
+    const std::string text = data.ConsumeRemainingBytesAsString();
+    const std::string &path = scratchFile();
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+
+    std::string report;
+    const int verdict = run({path}, report);
+    FUZZ_CHECK(verdict == kCheckAccepted || verdict == kCheckRefused);
+    const std::vector<std::string> reportLines = lines(report);
+    FUZZ_CHECK(reportLines.size() >= 4);
+    FUZZ_CHECK(reportLines[1].rfind("verdict: ", 0) == 0);
+    for (std::size_t i = 4; i < reportLines.size(); ++i)
+        FUZZ_CHECK(reportLines[i].rfind(path + ":", 0) == 0 &&
+                   reportLines[i].find(": warning: ") != std::string::npos);
+
+    // One list line per phrase line, always four fields: escaping leaves no
+    // raw tab or line break inside a field.
+    std::string listing;
+    FUZZ_CHECK(run({"--list", path}, listing) == kCheckAccepted);
+    const std::vector<std::string> rows = lines(listing);
+    const std::string phraseCount = report.substr(path.size() + 2, report.find(' ', path.size() + 2) - path.size() - 2);
+    FUZZ_CHECK(std::to_string(rows.size()) == phraseCount);
+    for (std::size_t id = 0; id < rows.size(); ++id) {
+        const std::string &row = rows[id];
+        FUZZ_CHECK(std::count(row.begin(), row.end(), '\t') == 3);
+        FUZZ_CHECK(row.find('\r') == std::string::npos);
+        FUZZ_CHECK(row.rfind(std::to_string(id) + "\t", 0) == 0);
+        const char kind = row[row.find('\t') + 1];
+        FUZZ_CHECK(kind == 'r' || kind == 'w' || kind == '-');
+    }
+
+    // Problems: the same seed gives the same problems.
+    const std::vector<std::string> problemArgs = {"--problems", "3", "--seed", std::to_string(seed),
+                                                  "--mode", wrongMode ? "wrong" : "right", path};
+    std::string first, second;
+    const int code = run(problemArgs, first);
+    FUZZ_CHECK(code == kCheckAccepted || code == kCheckRefused);
+    FUZZ_CHECK(run(problemArgs, second) == code && first == second);
+    FUZZ_CHECK(code == kCheckRefused ? first.empty() : lines(first).size() == 3);
+    return 0;
+}
