@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     std::string listing;
     FUZZ_CHECK(run({"--list", path}, listing) == kCheckAccepted);
     const std::vector<std::string> rows = lines(listing);
-    const std::string phraseCount = report.substr(path.size() + 2, report.find(' ', path.size() + 2) - path.size() - 2);
+    const std::string phraseCount =
+        report.substr(path.size() + 2, report.find(' ', path.size() + 2) - path.size() - 2);
     FUZZ_CHECK(std::to_string(rows.size()) == phraseCount);
     for (std::size_t id = 0; id < rows.size(); ++id) {
         const std::string &row = rows[id];
@@ -79,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     }
 
     // Problems: the same seed gives the same problems.
-    const std::vector<std::string> problemArgs = {"--problems", "3", "--seed", std::to_string(seed),
-                                                  "--mode", wrongMode ? "wrong" : "right", path};
+    const std::vector<std::string> problemArgs = {
+        "--problems", "3", "--seed", std::to_string(seed), "--mode", wrongMode ? "wrong" : "right",
+        path};
     std::string first, second;
     const int code = run(problemArgs, first);
     FUZZ_CHECK(code == kCheckAccepted || code == kCheckRefused);

@@ -6,7 +6,6 @@
 
 using namespace kest4;
 
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
     const char separator = data.ConsumeBool() ? '/' : '\\';
@@ -28,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     FUZZ_CHECK(cutClp(cutClp(s.QuestionFileName)) == cutClp(s.QuestionFileName));
     // At most one message for too many clps and one for each clp taken.
     const bool tooMany = parameters.size() > kMaxClps;
-    FUZZ_CHECK(outcome.messages.size() <= (tooMany ? 1 : 0) + std::min(parameters.size(), kMaxClps));
+    FUZZ_CHECK(outcome.messages.size() <=
+               (tooMany ? 1 : 0) + std::min(parameters.size(), kMaxClps));
     if (tooMany)
         FUZZ_CHECK(!outcome.messages.empty() && outcome.messages.front() == kTooManyClpsMessage);
     // The sentinel first: nothing applied.
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     bool qfd = false;
     for (std::size_t i = 0; i < std::min(parameters.size(), kMaxClps); ++i) {
         const std::string &p = parameters[i];
-        qfd = qfd || (p.size() >= 3 && (p[0] == 'q' || p[0] == 'Q') && (p[1] == 'f' || p[1] == 'F') &&
-                      (p[2] == 'd' || p[2] == 'D'));
+        qfd = qfd || (p.size() >= 3 && (p[0] == 'q' || p[0] == 'Q') &&
+                      (p[1] == 'f' || p[1] == 'F') && (p[2] == 'd' || p[2] == 'D'));
     }
     if (parameters.empty() || cutClp(parameters.front()) != kNoClpSentinel)
         FUZZ_CHECK(s.DirectFile == qfd);

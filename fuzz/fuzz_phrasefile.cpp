@@ -39,7 +39,10 @@ std::vector<std::string> referenceLines(std::string_view text) {
     bool any = false;
     const auto end = [&] {
         const std::string kept = line.substr(0, kMaxLineBytes);
-        const auto first = kept.find_first_not_of(std::string("\0\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0b\x0c\r\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f ", 33));
+        const auto first = kept.find_first_not_of(
+            std::string("\0\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0b\x0c\r\x0e\x0f\x10\x11\x12\x13"
+                        "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f ",
+                        33));
         if (first != std::string::npos && kept[first] != ';')
             lines.push_back(kept);
         line.clear();
@@ -112,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
                    TextEncoding::Windows1252);
     }
     FUZZ_CHECK(right == list.rightCount() && wrong == list.wrongCount());
-    FUZZ_CHECK(list.encoding() == detectEncoding(std::string_view(text).substr(0, text.find('\0'))));
+    FUZZ_CHECK(list.encoding() ==
+               detectEncoding(std::string_view(text).substr(0, text.find('\0'))));
 
     // Validation agrees with a direct look at the first 26 lines.
     bool sawRight = false, sawWrong = false;

@@ -71,7 +71,8 @@ int main(int argc, char **argv) {
         failures += !save(&window, out.filePath("about.png"));
         kest4::HelpViewer help;
         QString error;
-        failures += !help.load(QStringLiteral(KEST4_HELP_SOURCE), &error) || !save(&help, out.filePath("help.png"));
+        failures += !help.load(QStringLiteral(KEST4_HELP_SOURCE), &error) ||
+                    !save(&help, out.filePath("help.png"));
         QCoreApplication::exit(failures ? 1 : 0);
     });
     return app.exec();

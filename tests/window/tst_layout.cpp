@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,7 +20,6 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
