@@ -339,15 +339,22 @@ void TestLayout::realFileDialogListsTheSampleName() {
         QAbstractItemModel *shown = proxy ? static_cast<QAbstractItemModel *>(proxy) : model;
         const QModelIndex root =
             proxy ? proxy->mapFromSource(model->index(dir.path())) : model->index(dir.path());
-        QTRY_VERIFY(shown->rowCount(root) > 0);
-        for (int row = 0; row < shown->rowCount(root); ++row)
-            listed << shown->index(row, 0, root).data().toString();
+        // The model reads the folder in the background: wait until it is done.
+        const auto names = [&] {
+            QStringList out;
+            for (int row = 0; row < shown->rowCount(root); ++row)
+                out << shown->index(row, 0, root).data().toString();
+            out.sort();
+            return out;
+        };
+        QTRY_COMPARE(names().size(), 2);
+        QTest::qWait(200);
+        listed = names();
         dialog->reject();
     });
     QCOMPARE(desktop.chooseFile(nullptr, settings), std::nullopt);
     QCOMPARE(title, QString("Select a question set"));
     QCOMPARE(entries, (QStringList{"KEST4*.T* files", "Any file (*.*)"}));
-    listed.sort();
     QCOMPARE(listed, (QStringList{"Kest4Q1d.TXT", "kest4other.txt"}));
 }
 
