@@ -43,6 +43,13 @@ public:
         return displayText(line(index), encoding_);
     }
 
+    // The first line at or after `from` whose kind letter is 'r' (or 'w'),
+    // -1 when there is none: lets a scan jump instead of stepping.
+    std::int32_t nextOfKind(char letter, std::int32_t from) const {
+        const auto &next = letter == 'r' ? nextRight_ : nextWrong_;
+        return next[static_cast<std::size_t>(from)];
+    }
+
     // Total bytes kept, for the memory measurements.
     std::size_t keptBytes() const { return bytes_.size(); }
 
@@ -54,6 +61,8 @@ private:
 
     std::string bytes_;
     std::vector<std::uint32_t> ends_;
+    std::vector<std::int32_t> nextRight_;
+    std::vector<std::int32_t> nextWrong_;
     std::int32_t rightCount_ = 0;
     std::int32_t wrongCount_ = 0;
     TextEncoding encoding_ = TextEncoding::Ascii;

@@ -1,22 +1,32 @@
 #include "Problem.h"
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 namespace kest4 {
 
 namespace {
 
-// The first line at or after start + 1 (wrapping round to 0 after the last
-// line) for which `take` holds. Looks at each line at most once; callers have
-// made sure one exists.
-template <typename Take>
-std::int32_t scanFrom(const PhraseList &list, std::int32_t start, Take take) {
+// The scan of a problem: the first line after `start` (from start + 1,
+// wrapping round to 0 after the last line) whose kind letter is `letter` and
+// which is none of `taken`. The next-of-kind table lets it jump straight to
+// each candidate in the order a line-by-line scan meets them, so it chooses
+// the same line in constant time. Callers have made sure one exists.
+std::int32_t scanFrom(const PhraseList &list, std::int32_t start, char letter,
+                      std::span<const std::int32_t> taken) {
     const std::int32_t last = list.LastIndex();
-    std::int32_t i = start;
-    for (std::int32_t looked = 0; looked <= last; ++looked) {
-        i = i >= last ? 0 : i + 1;
-        if (take(i))
-            return i;
+    std::int32_t from = start >= last ? 0 : start + 1;
+    // Each taken line can stand in the way at most once.
+    for (std::size_t hops = 0; hops <= taken.size(); ++hops) {
+        std::int32_t j = list.nextOfKind(letter, from);
+        if (j < 0)
+            j = list.nextOfKind(letter, 0);
+        if (j < 0)
+            return -1;
+        if (std::find(taken.begin(), taken.end(), j) == taken.end())
+            return j;
+        from = j >= last ? 0 : j + 1;
     }
     return -1;
 }
@@ -34,7 +44,8 @@ std::int32_t draw(RandomSource &random, std::int32_t n) {
 } // namespace
 
 bool canFormProblem(const PhraseList &list, char target, char other) {
-    return target != other && list.countOfKind(target) >= 1 && list.countOfKind(other) >= 3;
+    const bool modeLetters = (target == 'r' && other == 'w') || (target == 'w' && other == 'r');
+    return modeLetters && list.countOfKind(target) >= 1 && list.countOfKind(other) >= 3;
 }
 
 std::optional<Problem> formProblem(const PhraseList &list, char target, char other,
@@ -46,18 +57,9 @@ std::optional<Problem> formProblem(const PhraseList &list, char target, char oth
     auto &pos = problem.lineOfSlot;
     const std::int32_t n = list.LastIndex();
 
-    pos[0] =
-        scanFrom(list, draw(random, n), [&](std::int32_t i) { return list.kind(i) == target; });
-    for (int k = 1; k < kSlots; ++k) {
-        pos[k] = scanFrom(list, draw(random, n), [&](std::int32_t j) {
-            if (list.kind(j) != other)
-                return false;
-            for (int taken = 1; taken < k; ++taken)
-                if (pos[taken] == j)
-                    return false;
-            return true;
-        });
-    }
+    pos[0] = scanFrom(list, draw(random, n), target, {});
+    for (std::size_t k = 1; k < kSlots; ++k)
+        pos[k] = scanFrom(list, draw(random, n), other, std::span(pos).subspan(1, k - 1));
 
     int targetAt = 0;
     for (int exchanges = 0; exchanges < kExchanges;) {
@@ -65,7 +67,7 @@ std::optional<Problem> formProblem(const PhraseList &list, char target, char oth
         const std::int32_t b = draw(random, kSlots);
         if (a == b)
             continue;
-        std::swap(pos[a], pos[b]);
+        std::swap(pos[static_cast<std::size_t>(a)], pos[static_cast<std::size_t>(b)]);
         if (targetAt == a)
             targetAt = b;
         else if (targetAt == b)

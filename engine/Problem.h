@@ -9,7 +9,7 @@
 
 namespace kest4 {
 
-inline constexpr int kSlots = 4;
+inline constexpr std::size_t kSlots = 4;
 inline constexpr int kExchanges = 10;
 
 // One problem: the phrase-list index shown in each slot A..D, and the slot

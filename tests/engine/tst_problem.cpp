@@ -1,5 +1,6 @@
 #include "PhraseLine.h"
 #include "PhraseList.h"
+#include "PlainScan.h"
 #include "Problem.h"
 #include "ScriptedRandom.h"
 
@@ -51,6 +52,7 @@ private slots:
     void onlyTargetAtIndexZeroIsFoundByWrapping();
     void exactlyThreeOtherLinesAreAllShown();
     void randomListsAlwaysGiveSoundProblems();
+    void jumpingScansChooseWhatThePlainScanChooses();
     void noProblemWithoutDrawing_data();
     void noProblemWithoutDrawing();
     void outOfRangeDrawsStayInTheList();
@@ -150,6 +152,39 @@ void TestProblem::randomListsAlwaysGiveSoundProblems() {
                 checkProblem(list, *problem, target, other);
         }
     }
+}
+
+void TestProblem::jumpingScansChooseWhatThePlainScanChooses() {
+    // Thousands of lists of every shape (few or many lines of a kind, long
+    // runs, lines of no kind), each with many draws: the engine and the
+    // line-by-line reference must form the same problem from the same draws.
+    SeededRandom shape(99);
+    int compared = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string kinds;
+        const int length = 4 + shape.below(round % 10 == 0 ? 2000 : 60);
+        const int rightPercent = shape.below(101);
+        for (int i = 0; i < length; ++i) {
+            const int roll = shape.below(100);
+            kinds += roll < 5 ? 'x' : roll < 5 + rightPercent * 95 / 100 ? 'r' : 'w';
+        }
+        const PhraseList list = listOfKinds(kinds);
+        for (const auto &[target, other] : {std::pair{'r', 'w'}, std::pair{'w', 'r'}}) {
+            const std::uint64_t seed = static_cast<std::uint64_t>(round) * 7 + 1;
+            SeededRandom fast(seed), plain(seed);
+            for (int n = 0; n < 20; ++n) {
+                const auto mine = formProblem(list, target, other, fast);
+                const auto theirs = reference::formProblem(list, target, other, plain);
+                QCOMPARE(mine.has_value(), theirs.has_value());
+                if (!mine)
+                    break;
+                QCOMPARE(slotLines(*mine), slotLines(*theirs));
+                QCOMPARE(mine->targetSlot, theirs->targetSlot);
+                ++compared;
+            }
+        }
+    }
+    QVERIFY(compared > 50'000);
 }
 
 void TestProblem::noProblemWithoutDrawing_data() {
