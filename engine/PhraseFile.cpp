@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,12 +70,12 @@ PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer) {
         return failed(path, tooLargeReason());
 
     PhraseListBuilder builder(observer);
-    builder.reserve(static_cast<std::size_t>(st.st_size));
+    // Room for the whole file: the reads go straight into the list's buffer.
+    builder.reserve(static_cast<std::size_t>(st.st_size) + 1);
     constexpr std::size_t kChunk = 1 << 18;
-    auto chunk = std::make_unique<char[]>(kChunk);
     std::uint64_t total = 0;
     while (!builder.ended()) {
-        const ssize_t got = ::read(fd.get(), chunk.get(), kChunk);
+        const ssize_t got = ::read(fd.get(), builder.space(kChunk), kChunk);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -88,7 +87,7 @@ PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer) {
         // The file may have grown since it was measured.
         if (total > kMaxPhraseFileBytes)
             return failed(path, tooLargeReason());
-        builder.feed(std::string_view(chunk.get(), static_cast<std::size_t>(got)));
+        builder.commit(static_cast<std::size_t>(got));
     }
 
     PhraseFileRead result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteBuffer.h"
 #include "TextEncoding.h"
 
 #include <cstddef>
@@ -30,7 +31,7 @@ public:
     std::string_view line(std::int32_t index) const;
     // The first byte of a line as stored: its kind letter when it is 'r' or 'w'.
     // Every kept line has at least one byte.
-    char kind(std::int32_t index) const { return bytes_[start(index)]; }
+    char kind(std::int32_t index) const { return bytes_.data()[start(index)]; }
 
     // Number of lines whose kind letter is `letter`.
     std::int32_t countOfKind(char letter) const;
@@ -59,7 +60,7 @@ private:
         return index == 0 ? 0 : ends_[static_cast<std::size_t>(index) - 1];
     }
 
-    std::string bytes_;
+    ByteBuffer bytes_;
     std::vector<std::uint32_t> ends_;
     std::vector<std::int32_t> nextRight_;
     std::vector<std::int32_t> nextWrong_;
@@ -90,21 +91,25 @@ public:
 // Builds a phrase list from the bytes of a file fed in pieces of any size,
 // in one linear pass: line breaks (CR LF, lone CR, lone LF), the end of the
 // text at the first NUL byte, the cut of long lines, and the dropping of blank
-// and comment lines all happen as the bytes arrive.
+// and comment lines all happen as the bytes arrive. The bytes are read
+// straight into the list's own buffer and compacted there, so a file is
+// copied once, by the read itself.
 class PhraseListBuilder {
 public:
     explicit PhraseListBuilder(LineObserver *observer = nullptr) : observer_(observer) {}
 
     // Room for the kept bytes, when the size of the file is known beforehand.
     void reserve(std::size_t bytes) { list_.bytes_.reserve(bytes); }
+    // Room for `n` raw bytes; fill some of it and pass their number to commit().
+    char *space(std::size_t n) { return list_.bytes_.spaceFor(n); }
+    void commit(std::size_t n);
     void feed(std::string_view bytes);
     // True once a NUL byte has ended the text: further bytes are ignored.
     bool ended() const { return ended_; }
     PhraseList finish();
 
 private:
-    void appendToLine(const char *p, std::size_t n);
-    void endLine();
+    void endLine(std::size_t lineEnd);
 
     PhraseList list_;
     LineObserver *observer_;

@@ -39,8 +39,11 @@ public:
             onDialog();
         if (answers.empty())
             return std::nullopt;
-        std::optional<QString> answer = answers.front();
+        const QString answer = answers.front().value_or(QString());
+        const bool cancel = !answers.front().has_value();
         answers.pop_front();
+        if (cancel)
+            return std::nullopt;
         return answer;
     }
     void showHelp(QWidget *, const QString &helpFile) override { helpShown << helpFile; }
