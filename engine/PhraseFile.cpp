@@ -70,9 +70,10 @@ PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer) {
         return failed(path, tooLargeReason());
 
     PhraseListBuilder builder(observer);
-    // Room for the whole file: the reads go straight into the list's buffer.
-    builder.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    // Room for the whole file and one more read: the reads go straight into
+    // the list's buffer, and room that is never written costs nothing.
     constexpr std::size_t kChunk = 1 << 18;
+    builder.reserve(static_cast<std::size_t>(st.st_size) + kChunk);
     std::uint64_t total = 0;
     while (!builder.ended()) {
         const ssize_t got = ::read(fd.get(), builder.space(kChunk), kChunk);
