@@ -12,6 +12,31 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *event) {
         emit clicked();
 }
 
+void TextLabel::setCaption(const QString &text) {
+    setText(text);
+    fitText();
+}
+
+void TextLabel::fitText() {
+    if (!sizedToText_)
+        return;
+    stale_ = !isVisible();
+    if (!stale_)
+        adjustSize();
+}
+
+void TextLabel::showEvent(QShowEvent *event) {
+    if (stale_)
+        fitText();
+    QLabel::showEvent(event);
+}
+
+void TextLabel::changeEvent(QEvent *event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitText();
+}
+
 Panel::Panel(QWidget *parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);

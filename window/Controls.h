@@ -20,6 +20,29 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
+// A label that may be sized to its text: it then takes the size of its text,
+// growing right and down from its top-left corner, whenever the text or the
+// font changes. A label not on screen is sized when it is shown, so start-up
+// loads no font that the first picture does not need.
+class TextLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+    void setSizedToText(bool sized) { sizedToText_ = sized; }
+    bool sizedToText() const { return sizedToText_; }
+    void setCaption(const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void fitText();
+    bool sizedToText_ = false;
+    bool stale_ = false;
+};
+
 // A panel with a raised one-pixel bevel and a caption drawn in its middle.
 class Panel : public QFrame {
     Q_OBJECT

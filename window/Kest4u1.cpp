@@ -19,7 +19,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 
 using namespace kest4;
 
@@ -108,13 +107,11 @@ void setTextColour(QWidget *widget, const QColor &colour) {
     widget->setPalette(palette);
 }
 
-// Labels sized to their text take the size of the text whenever it changes.
-const char *const kSizedToText = "sizedToText";
-
 void setCaption(QLabel *label, const QString &text) {
-    label->setText(text);
-    if (label->property(kSizedToText).toBool())
-        label->adjustSize();
+    if (auto *sized = qobject_cast<TextLabel *>(label))
+        sized->setCaption(text);
+    else
+        label->setText(text);
 }
 
 QString shown(std::string_view bytes, TextEncoding encoding) {
@@ -168,13 +165,13 @@ void TKest4f1::buildControls() {
     std::vector<QLabel *> labels;
     const auto label = [&](const char *name, QRect geometry, const QString &text, bool sizedToText,
                            QWidget *parent = nullptr) {
-        auto *l = new QLabel(parent ? parent : canvas_);
+        auto *l = new TextLabel(parent ? parent : canvas_);
         l->setObjectName(QString::fromLatin1(name));
         l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setAutoFillBackground(true);
         l->setFocusPolicy(Qt::NoFocus);
-        l->setProperty(kSizedToText, sizedToText);
+        l->setSizedToText(sizedToText);
         l->setGeometry(geometry);
         setCaption(l, text);
         labels.push_back(l);
@@ -217,7 +214,6 @@ void TKest4f1::buildControls() {
     for (QLabel *l : idLabels()) {
         l->setFont(idFont);
         setTextColour(l, Qt::black);
-        l->adjustSize();
     }
     laHelp1 = label("laHelp1", {57, 152, 54, 16}, QStringLiteral("<Help1>"), true);
     laHelp2 = label("laHelp2", {57, 247, 54, 16}, QStringLiteral("<Help2>"), true);
@@ -227,7 +223,6 @@ void TKest4f1::buildControls() {
                          QStringLiteral("Click the one that has no fault"), true);
     laClickWhich->setFont(fontOf(QStringLiteral("Times New Roman"), 21, false, true));
     setTextColour(laClickWhich, Qt::black);
-    laClickWhich->adjustSize();
     laPrevQuestion = label("laPrevQuestion", {16, 488, 689, 16}, QString(), false);
     laPrevQuestion->setFont(fontOf(QStringLiteral("System"), 13, true));
     laWrongInPrev = label("laWrongInPrev", {16, 504, 705, 16}, QString(), false);
@@ -258,7 +253,6 @@ void TKest4f1::buildControls() {
     meAbout->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     meAbout->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     meAbout->setGeometry(512, 176, 689, 337);
-    meAbout->setPlainText(kAboutLines.join('\n'));
     meAbout->viewport()->installEventFilter(this);
 
     bAboutHide = button("bAboutHide", {8, 8, 57, 49}, QStringLiteral("OK"));
@@ -369,7 +363,7 @@ void TKest4f1::FormCreate() {
     // 6.
     settings_ = defaultQuestionSettings('/');
     // 8, 9. The version line becomes the About text's third line.
-    QStringList about = meAbout->toPlainText().split(QLatin1Char('\n'));
+    QStringList about = kAboutLines;
     about.insert(2, kVersionLine);
     meAbout->setPlainText(about.join(QLatin1Char('\n')));
     // 10. The clps, with their messages before the window is shown.
@@ -424,14 +418,28 @@ void TKest4f1::changeEvent(QEvent *event) {
         queueFirstRound();
 }
 
+namespace {
+const QEvent::Type kFirstRound = static_cast<QEvent::Type>(QEvent::registerEventType());
+}
+
 void TKest4f1::queueFirstRound() {
     // Once per run: on the first show or the first activation, whichever
     // comes first (without a window manager the window may never become
-    // active). Queued, so that no dialog opens inside the event that shows it.
+    // active). Posted, so that no dialog opens inside the event that shows
+    // the window; ahead of the first paint, so that the window is not painted
+    // with its design captions only to be painted again with the problem.
     if (firstRoundQueued_)
         return;
     firstRoundQueued_ = true;
-    QTimer::singleShot(0, this, &TKest4f1::FormActivate);
+    QCoreApplication::postEvent(this, new QEvent(kFirstRound), Qt::HighEventPriority);
+}
+
+bool TKest4f1::event(QEvent *event) {
+    if (event->type() == kFirstRound) {
+        FormActivate();
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void TKest4f1::FormActivate() {

@@ -114,11 +114,9 @@ void TestLayout::controls() {
     auto *widget = s.window->findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(widget->pos(), geometry.topLeft());
-    if (geometry.size().isEmpty())
-        QCOMPARE(widget->size(), widget->sizeHint()); // sized to its text
-    else
-        QCOMPARE(widget->size(), geometry.size());
     QCOMPARE(!widget->isHidden(), visible);
+    if (!geometry.size().isEmpty())
+        QCOMPARE(widget->size(), geometry.size());
     if (auto *label = qobject_cast<QLabel *>(widget)) {
         QCOMPARE(label->text(), text);
         QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -129,6 +127,14 @@ void TestLayout::controls() {
         QVERIFY(!button->isDefault() && !button->autoDefault());
     } else if (auto *panel = qobject_cast<kest4::Panel *>(widget)) {
         QCOMPARE(panel->caption(), text);
+    }
+    // A label sized to its text has the size of its text once it is on
+    // screen (the ID labels once Debug shows them).
+    if (geometry.size().isEmpty()) {
+        QVERIFY(s.show());
+        s.window->DBLabelsMakeVis();
+        QCOMPARE(widget->pos(), geometry.topLeft());
+        QCOMPARE(widget->size(), widget->sizeHint());
     }
 }
 
