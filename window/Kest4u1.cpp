@@ -114,6 +114,11 @@ void setCaption(QLabel *label, const QString &text) {
         label->setText(text);
 }
 
+// The program's own texts, which are ASCII.
+QString text(std::string_view ascii) {
+    return QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size()));
+}
+
 QString shown(std::string_view bytes, TextEncoding encoding) {
     return QString::fromStdString(displayText(bytes, encoding));
 }
@@ -540,9 +545,7 @@ void TKest4f1::ChooseAndDisplay() {
         return;
     }
 
-    const QString byDefault =
-        QString::fromUtf8(defaultExplanation(targetLetter_).data(),
-                          static_cast<qsizetype>(defaultExplanation(targetLetter_).size()));
+    const QString byDefault = text(defaultExplanation(targetLetter_));
     for (QLabel *l : helpLabels())
         setCaption(l, byDefault);
 
@@ -633,38 +636,37 @@ void TKest4f1::UpAndDispScore() {
 
 // --- Modes ---------------------------------------------------------------------------
 
+void TKest4f1::setMode(const QuizMode &mode, QAction *checked, QAction *unchecked) {
+    targetLetter_ = mode.target;
+    otherLetter_ = mode.other;
+    setCaption(laClickWhich, text(mode.instruction));
+    checked->setChecked(true);
+    unchecked->setChecked(false);
+}
+
 void TKest4f1::SetClickRightMode() {
-    targetLetter_ = kClickRight.target;
-    otherLetter_ = kClickRight.other;
-    setCaption(laClickWhich,
-               QString::fromLatin1(kClickRight.instruction.data(),
-                                   static_cast<qsizetype>(kClickRight.instruction.size())));
-    ClickRight1->setChecked(true);
-    ClickWrong1->setChecked(false);
+    setMode(kClickRight, ClickRight1, ClickWrong1);
 }
 
 void TKest4f1::SetClickWrongMode() {
-    targetLetter_ = kClickWrong.target;
-    otherLetter_ = kClickWrong.other;
-    setCaption(laClickWhich,
-               QString::fromLatin1(kClickWrong.instruction.data(),
-                                   static_cast<qsizetype>(kClickWrong.instruction.size())));
-    ClickWrong1->setChecked(true);
-    ClickRight1->setChecked(false);
+    setMode(kClickWrong, ClickWrong1, ClickRight1);
+}
+
+void TKest4f1::chooseMode(void (TKest4f1::*setModeLetters)()) {
+    // The report of the previous problem goes; the problem on screen is
+    // abandoned for one of the chosen mode.
+    setCaption(laPrevQuestion, QString());
+    setCaption(laWrongInPrev, QString());
+    (this->*setModeLetters)();
+    ChooseAndDisplay();
 }
 
 void TKest4f1::ClickRight1Click() {
-    setCaption(laPrevQuestion, QString());
-    setCaption(laWrongInPrev, QString());
-    SetClickRightMode();
-    ChooseAndDisplay();
+    chooseMode(&TKest4f1::SetClickRightMode);
 }
 
 void TKest4f1::ClickWrong1Click() {
-    setCaption(laPrevQuestion, QString());
-    setCaption(laWrongInPrev, QString());
-    SetClickWrongMode();
-    ChooseAndDisplay();
+    chooseMode(&TKest4f1::SetClickWrongMode);
 }
 
 // --- Window commands -----------------------------------------------------------------------

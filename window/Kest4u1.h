@@ -3,6 +3,7 @@
 #include "Clps.h"
 #include "Desktop.h"
 #include "PhraseList.h"
+#include "QuizMode.h"
 #include "Random.h"
 #include "RoundStart.h"
 #include "Score.h"
@@ -125,6 +126,8 @@ private:
     void setFeedback(const QColor &colour, const QString &word);
     void showAtMessagePlacement(const QString &text);
     void queueFirstRound();
+    void setMode(const kest4::QuizMode &mode, QAction *checked, QAction *unchecked);
+    void chooseMode(void (TKest4f1::*setModeLetters)());
 
     std::array<QLabel *, 4> phraseLabels() const;
     std::array<QPushButton *, 4> buttons() const;

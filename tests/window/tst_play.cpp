@@ -23,6 +23,15 @@ QColor buttonFace() {
 
 const QString kSet = QStringLiteral("set.txt");
 
+// A question file written for one test.
+QString writeSet(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 } // namespace
 
 class TestPlay : public QObject {
@@ -385,11 +394,10 @@ void TestPlay::accessibleNamesReadThePhrase() {
 
 void TestPlay::fileTextIsPlainText() {
     QTemporaryDir dir;
-    const QString path = dir.filePath("markup.txt");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("r<b>right</b> & <I think so>|a < b and c > d\nwwrong &x\nwwrong <i>y</i>\nwwrong z\n");
-    f.close();
+    const QString path = writeSet(
+        dir, "markup.txt",
+        "r<b>right</b> & <I think so>|a < b and c > d\nwwrong &x\nwwrong <i>y</i>\nwwrong z\n");
+    QVERIFY(!path.isEmpty());
     Session s({}, {path});
     QVERIFY(s.show());
     const int slot = s.slotStartingWith("<b>");
@@ -403,11 +411,9 @@ void TestPlay::fileTextIsPlainText() {
 
 void TestPlay::windows1252FileIsDecoded() {
     QTemporaryDir dir;
-    const QString path = dir.filePath("cp1252.txt");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("rright caf\xE9 \x93quoted\x94\nwwrong a\nwwrong b\nwwrong c\n");
-    f.close();
+    const QString path = writeSet(dir, "cp1252.txt",
+                                  "rright caf\xE9 \x93quoted\x94\nwwrong a\nwwrong b\nwwrong c\n");
+    QVERIFY(!path.isEmpty());
     Session s({}, {path});
     QVERIFY(s.show());
     QVERIFY(s.rightSlot() >= 0);
@@ -417,12 +423,11 @@ void TestPlay::windows1252FileIsDecoded() {
 
 void TestPlay::explanationGrowsPastTheEdgeAndScrolls() {
     QTemporaryDir dir;
-    const QString path = dir.filePath("long.txt");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("rright\nwwrong a|" + QByteArray(300, 'x') + "\nwwrong b|" + QByteArray(300, 'y') +
-            "\nwwrong c|" + QByteArray(300, 'z') + "\n");
-    f.close();
+    const QString path =
+        writeSet(dir, "long.txt",
+                 "rright\nwwrong a|" + QByteArray(300, 'x') + "\nwwrong b|" + QByteArray(300, 'y') +
+                     "\nwwrong c|" + QByteArray(300, 'z') + "\n");
+    QVERIFY(!path.isEmpty());
     Session s({}, {path});
     QVERIFY(s.show());
     QScrollBar *horizontal = s.window->clientArea()->horizontalScrollBar();
