@@ -65,9 +65,9 @@ std::vector<std::string> referenceLines(std::string_view text) {
 }
 
 void checkProblem(const PhraseList &list, const Problem &p, char target, char other) {
-    FUZZ_CHECK(p.targetSlot >= 0 && p.targetSlot < kSlots);
+    FUZZ_CHECK(p.targetSlot >= 0 && p.targetSlot < static_cast<int>(kSlots));
     std::set<std::int32_t> others;
-    for (int slot = 0; slot < kSlots; ++slot) {
+    for (int slot = 0; slot < static_cast<int>(kSlots); ++slot) {
         const std::int32_t line = p.lineOfSlot[static_cast<std::size_t>(slot)];
         FUZZ_CHECK(line >= 0 && line <= list.LastIndex());
         FUZZ_CHECK(list.kind(line) == (slot == p.targetSlot ? target : other));
