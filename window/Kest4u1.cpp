@@ -87,6 +87,13 @@ QFont fontOf(const QString &family, int pixelHeight, bool bold = false, bool ita
     return font;
 }
 
+// A font for the program's own words only (ASCII): it needs no fallback
+// fonts for other scripts, which saves working them out at start-up.
+QFont ownWordsFont(QFont font) {
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
 QFont windowFont() {
     return fontOf(QStringLiteral("System"), 13);
 }
@@ -208,7 +215,7 @@ void TKest4f1::buildControls() {
     lQ4 = phraseLabel("lQ4", {57, 384}, QStringLiteral("<Option 4>"));
     lRightWrong = label("lRightWrong", {192, 32, 97, 33}, QString(), false);
     lRightWrong->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lRightWrong->setFont(fontOf(QStringLiteral("BlackChancery"), 24));
+    lRightWrong->setFont(ownWordsFont(fontOf(QStringLiteral("BlackChancery"), 24)));
     setTextColour(lRightWrong, Qt::black);
 
     const QFont idFont = fontOf(QStringLiteral("Arial"), 12);
@@ -226,7 +233,7 @@ void TKest4f1::buildControls() {
     laHelp4 = label("laHelp4", {57, 436, 54, 16}, QStringLiteral("<Help4>"), true);
     laClickWhich = label("laClickWhich", {200, 464, 258, 23},
                          QStringLiteral("Click the one that has no fault"), true);
-    laClickWhich->setFont(fontOf(QStringLiteral("Times New Roman"), 21, false, true));
+    laClickWhich->setFont(ownWordsFont(fontOf(QStringLiteral("Times New Roman"), 21, false, true)));
     setTextColour(laClickWhich, Qt::black);
     laPrevQuestion = label("laPrevQuestion", {16, 488, 689, 16}, QString(), false);
     laPrevQuestion->setFont(fontOf(QStringLiteral("System"), 13, true));
