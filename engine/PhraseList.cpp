@@ -154,20 +154,16 @@ PhraseList PhraseListBuilder::finish() {
     if (lineHasBytes_)
         endLine(list_.bytes_.size());
     list_.encoding_ = utf8_.finish();
-    // One pass from the end fills both next-of-kind tables.
-    const std::size_t n = list_.ends_.size();
-    list_.nextRight_.resize(n);
-    list_.nextWrong_.resize(n);
-    std::int32_t nextRight = -1;
-    std::int32_t nextWrong = -1;
-    for (std::size_t i = n; i-- > 0;) {
-        const char letter = list_.kind(static_cast<std::int32_t>(i));
+    // The lines of each kind, for scans that jump instead of stepping.
+    const std::int32_t n = list_.count();
+    list_.rightLines_.reset(n);
+    list_.wrongLines_.reset(n);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const char letter = list_.kind(i);
         if (letter == 'r')
-            nextRight = static_cast<std::int32_t>(i);
+            list_.rightLines_.set(i);
         else if (letter == 'w')
-            nextWrong = static_cast<std::int32_t>(i);
-        list_.nextRight_[i] = nextRight;
-        list_.nextWrong_[i] = nextWrong;
+            list_.wrongLines_.set(i);
     }
     PhraseList done = std::move(list_);
     list_ = PhraseList();

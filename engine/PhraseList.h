@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteBuffer.h"
+#include "KindIndex.h"
 #include "TextEncoding.h"
 
 #include <cstddef>
@@ -47,8 +48,7 @@ public:
     // The first line at or after `from` whose kind letter is 'r' (or 'w'),
     // -1 when there is none: lets a scan jump instead of stepping.
     std::int32_t nextOfKind(char letter, std::int32_t from) const {
-        const auto &next = letter == 'r' ? nextRight_ : nextWrong_;
-        return next[static_cast<std::size_t>(from)];
+        return (letter == 'r' ? rightLines_ : wrongLines_).next(from);
     }
 
     // Total bytes kept, for the memory measurements.
@@ -62,8 +62,8 @@ private:
 
     ByteBuffer bytes_;
     std::vector<std::uint32_t> ends_;
-    std::vector<std::int32_t> nextRight_;
-    std::vector<std::int32_t> nextWrong_;
+    KindIndex rightLines_;
+    KindIndex wrongLines_;
     std::int32_t rightCount_ = 0;
     std::int32_t wrongCount_ = 0;
     TextEncoding encoding_ = TextEncoding::Ascii;

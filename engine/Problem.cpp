@@ -10,7 +10,7 @@ namespace {
 
 // The scan of a problem: the first line after `start` (from start + 1,
 // wrapping round to 0 after the last line) whose kind letter is `letter` and
-// which is none of `taken`. The next-of-kind table lets it jump straight to
+// which is none of `taken`. The index of each kind's lines lets it jump straight to
 // each candidate in the order a line-by-line scan meets them, so it chooses
 // the same line in constant time. Callers have made sure one exists.
 std::int32_t scanFrom(const PhraseList &list, std::int32_t start, char letter,

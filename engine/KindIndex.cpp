@@ -1,0 +1,50 @@
+#include "KindIndex.h"
+
+namespace kest4 {
+
+void KindIndex::reset(std::int32_t lines) {
+    levels_.clear();
+    std::int64_t bits = lines;
+    do {
+        const std::int64_t words = (bits + 63) / 64;
+        levels_.emplace_back(static_cast<std::size_t>(words), 0);
+        bits = words;
+    } while (bits > 1);
+}
+
+void KindIndex::set(std::int32_t line) {
+    std::int64_t position = line;
+    for (auto &level : levels_) {
+        const auto word = static_cast<std::size_t>(position / 64);
+        const std::uint64_t bit = std::uint64_t{1} << (position % 64);
+        const bool wasEmpty = level[word] == 0;
+        level[word] |= bit;
+        if (!wasEmpty)
+            break; // the levels above know this word already
+        position = static_cast<std::int64_t>(word);
+    }
+}
+
+std::int64_t KindIndex::findFrom(std::size_t level, std::int64_t position) const {
+    const auto &words = levels_[level];
+    auto word = static_cast<std::size_t>(position / 64);
+    if (word >= words.size())
+        return -1;
+    const std::uint64_t here = words[word] & (~std::uint64_t{0} << (position % 64));
+    if (here != 0)
+        return static_cast<std::int64_t>(word) * 64 + __builtin_ctzll(here);
+    if (level + 1 == levels_.size())
+        return -1; // the top level is one word
+    const std::int64_t nextWord = findFrom(level + 1, static_cast<std::int64_t>(word) + 1);
+    if (nextWord < 0)
+        return -1;
+    return nextWord * 64 + __builtin_ctzll(words[static_cast<std::size_t>(nextWord)]);
+}
+
+std::int32_t KindIndex::next(std::int32_t from) const {
+    if (levels_.empty() || from < 0)
+        return -1;
+    return static_cast<std::int32_t>(findFrom(0, from));
+}
+
+} // namespace kest4
