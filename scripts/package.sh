@@ -13,7 +13,7 @@ cmake --build "$build"
 (cd "$build" && rm -f kest4_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/kest4_*.deb)
 echo "== package: $deb"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb"
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
