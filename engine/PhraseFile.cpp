@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,10 +50,9 @@ bool isRegularFile(const std::string &path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer) {
-    if (!isRegularFile(path))
-        return {};
+namespace {
 
+PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer) {
     // Non-blocking, so that a FIFO put in place of the file after the check
     // above cannot hold the program up; it is refused below.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -95,6 +95,20 @@ PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer) {
     result.status = PhraseFileRead::Status::Loaded;
     result.list = builder.finish();
     return result;
+}
+
+} // namespace
+
+PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer) {
+    if (!isRegularFile(path))
+        return {};
+    try {
+        return readRegularFile(path, observer);
+    } catch (const std::bad_alloc &) {
+        // A large file on a machine short of memory: an error like any other
+        // file that cannot be read, and the list in use is kept.
+        return failed(path, "There is not enough memory to read it.");
+    }
 }
 
 } // namespace kest4

@@ -4,8 +4,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kest4;
@@ -49,6 +52,7 @@ private slots:
     void onlyRegularFilesCount();
     void tooLargeFileIsRefused();
     void unreadableFileNamesFileAndReason();
+    void notEnoughMemoryIsAnError();
 };
 
 void TestPhraseList::cleaning_data() {
@@ -222,6 +226,47 @@ void TestPhraseList::unreadableFileNamesFileAndReason() {
     QCOMPARE(read.status, PhraseFileRead::Status::Failed);
     QVERIFY(read.error.find(path.toStdString()) != std::string::npos);
     QVERIFY(read.error.find("Permission denied") != std::string::npos);
+}
+
+void TestPhraseList::notEnoughMemoryIsAnError() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer needs more address space than the limit this test sets");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.txt");
+    writeFile(path, "ra\nwb\n");
+    QVERIFY(::truncate(path.toLocal8Bit().constData(), 768LL << 20) == 0);
+    // In a child whose address space cannot hold the file, the load fails
+    // with a message instead of ending the program.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (256 << 20);
+        const rlimit cap{limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0)
+            ::_exit(3);
+        // Nothing may escape the child into the test framework.
+        try {
+            const PhraseFileRead read = readPhraseFile(path.toStdString());
+            const bool failed = read.status == PhraseFileRead::Status::Failed &&
+                                read.error.find("not enough memory") != std::string::npos &&
+                                read.error.find(path.toStdString()) != std::string::npos;
+            ::_exit(failed ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "the child crashed");
+    QCOMPARE(WEXITSTATUS(status), 0);
+#endif
 }
 
 QTEST_APPLESS_MAIN(TestPhraseList)
