@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLabel>
 
 #include <cstdlib>
 

@@ -24,8 +24,6 @@ public:
     void reserve(std::size_t capacity);
     // Room for `n` more bytes after the current end.
     char *spaceFor(std::size_t n);
-    // Bytes beyond `size` are dropped (size never grows here).
-    void truncate(std::size_t size) { size_ = size; }
     void setSize(std::size_t size) { size_ = size; }
 
 private:

@@ -27,7 +27,6 @@ public:
     std::int32_t count() const { return static_cast<std::int32_t>(ends_.size()); }
     // Index of the last line; -1 for an empty list.
     std::int32_t LastIndex() const { return count() - 1; }
-    bool empty() const { return ends_.empty(); }
 
     std::string_view line(std::int32_t index) const;
     // The first byte of a line as stored: its kind letter when it is 'r' or 'w'.
@@ -41,9 +40,6 @@ public:
 
     // How the file's bytes are to be shown (judged on the whole text read).
     TextEncoding encoding() const { return encoding_; }
-    std::string displayLine(std::int32_t index) const {
-        return displayText(line(index), encoding_);
-    }
 
     // The first line at or after `from` whose kind letter is 'r' (or 'w'),
     // -1 when there is none: lets a scan jump instead of stepping.

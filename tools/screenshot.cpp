@@ -32,6 +32,16 @@ QPushButton *slotOfKind(TKest4f1 &w, char kind) {
     return nullptr;
 }
 
+// Some problems solved, then one wrong click, so that the score, "No!" and an
+// explanation show.
+void play(TKest4f1 &window, int rightClicks) {
+    for (int i = 0; i < rightClicks; ++i)
+        if (QPushButton *b = slotOfKind(window, window.targetLetter()))
+            b->click();
+    if (QPushButton *b = slotOfKind(window, window.otherLetter()))
+        b->click();
+}
+
 // The real desktop, but the clps are those after the output folder.
 class ScreenshotDesktop : public kest4::QtDesktop {
 public:
@@ -53,19 +63,10 @@ int main(int argc, char **argv) {
     window.show();
     int failures = 0;
     QTimer::singleShot(300, [&] {
-        // A few problems played: two right clicks and a wrong one.
-        for (int i = 0; i < 4; ++i)
-            if (QPushButton *b = slotOfKind(window, window.targetLetter()))
-                b->click();
-        if (QPushButton *b = slotOfKind(window, window.otherLetter()))
-            b->click();
+        play(window, 4);
         failures += !save(&window, out.filePath("clickright.png"));
         window.ClickWrong1->trigger();
-        for (int i = 0; i < 2; ++i)
-            if (QPushButton *b = slotOfKind(window, window.targetLetter()))
-                b->click();
-        if (QPushButton *b = slotOfKind(window, window.otherLetter()))
-            b->click();
+        play(window, 2);
         failures += !save(&window, out.filePath("clickwrong.png"));
         window.mAbout2->trigger();
         failures += !save(&window, out.filePath("about.png"));

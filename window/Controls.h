@@ -30,7 +30,6 @@ class TextLabel : public QLabel {
 public:
     using QLabel::QLabel;
     void setSizedToText(bool sized) { sizedToText_ = sized; }
-    bool sizedToText() const { return sizedToText_; }
     void setCaption(const QString &text);
 
 protected:

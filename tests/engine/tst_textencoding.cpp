@@ -102,7 +102,8 @@ void TestTextEncoding::listJudgesTheWholeTextBeforeNul() {
     QCOMPARE(cleanPhraseText(std::string_view("ra\nwb\0\xE9", 7)).encoding(), TextEncoding::Ascii);
     const PhraseList list = cleanPhraseText(";caf\xE9\nrcaf\xC3\xA9");
     QCOMPARE(list.encoding(), TextEncoding::Windows1252);
-    QCOMPARE(QString::fromStdString(list.displayLine(0)), QString::fromUtf8("rcaf\u00C3\u00A9"));
+    QCOMPARE(QString::fromStdString(displayText(list.line(0), list.encoding())),
+             QString::fromUtf8("rcaf\u00C3\u00A9"));
 }
 
 QTEST_APPLESS_MAIN(TestTextEncoding)
