@@ -27,7 +27,13 @@ QStringList phraseTexts(const Session &s) {
     return out;
 }
 
-// Runs the test from the fixtures folder, where data/Kest4Q1d.TXT stands.
+QString fixturesParent() {
+    QDir dir(QStringLiteral(KEST4_FIXTURES));
+    dir.cdUp();
+    return dir.path();
+}
+
+// Runs a test from another folder and returns to the old one afterwards.
 class InFolder {
 public:
     explicit InFolder(const QString &folder) : previous_(QDir::currentPath()) {
@@ -242,16 +248,20 @@ void TestRound::directFileMissingEndsTheProgram() {
     QCOMPARE(phraseTexts(s), (QStringList{"<Option 1>", "<Option 2>", "<Option 3>", "<Option 4>"}));
 }
 
+// QP keeps only the first 35 characters, so the folder is given relative to
+// the current one: the fixtures' absolute path depends on where the tree lies.
 void TestRound::directFileWithFolderAndName() {
-    Session s({"QFD", "QP:" + QStringLiteral(KEST4_FIXTURES), "QF:tworight.txt"});
+    InFolder here(fixturesParent());
+    Session s({"QFD", "QP:fixtures", "QF:tworight.txt"});
     QVERIFY(s.show());
-    QCOMPARE(s.window->QuestionFile(), fixture("tworight.txt"));
+    QCOMPARE(s.window->QuestionFile(), QString("fixtures/tworight.txt"));
     QVERIFY(s.desktop->messages.isEmpty());
     QVERIFY(s.rightSlot() >= 0);
 }
 
 void TestRound::directFileAfterBadData() {
-    Session s({"qfd", "qp:" + QStringLiteral(KEST4_FIXTURES), "qf:rightonly.txt"});
+    InFolder here(fixturesParent());
+    Session s({"qfd", "qp:fixtures", "qf:rightonly.txt"});
     QVERIFY(s.show());
     QCOMPARE(s.desktop->messageTexts(), QStringList{kBadData});
     // The next round uses the rejected list without reading it again.
