@@ -1,9 +1,13 @@
 #include "Kest4u1.h"
+#include "Texts.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
+    // Named before anything can show a message box, so every box is titled alike.
+    QCoreApplication::setApplicationName(QString::fromLatin1(
+        kest4::kApplicationName.data(), static_cast<qsizetype>(kest4::kApplicationName.size())));
     // The help file's bare name; the window's creation puts the program
     // folder before it.
     app.setProperty("helpFile", QStringLiteral("KEST4.hlp"));

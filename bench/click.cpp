@@ -37,13 +37,11 @@ int main(int argc, char **argv) {
     const QFileInfo file(QString::fromLocal8Bit(argv[1]));
     const int clicks = argc > 2 ? std::atoi(argv[2]) : 2000;
     QDir::setCurrent(file.absolutePath());
-    kest4::Desktop::install(std::make_shared<DirectDesktop>(file.fileName()));
-
-    TKest4f1 window;
+    TKest4f1 window(std::make_shared<DirectDesktop>(file.fileName()));
     window.show();
-    while (!window.SlotKind(0))
+    while (!window.session().SlotKind(0))
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    std::printf("lines %d\n", window.phraseList().count());
+    std::printf("lines %d\n", window.session().list().count());
 
     const std::array<QPushButton *, 4> buttons = {window.Button1, window.Button2, window.Button3,
                                                   window.Button4};
@@ -52,7 +50,7 @@ int main(int argc, char **argv) {
     for (int n = 0; n < clicks; ++n) {
         QPushButton *right = nullptr;
         for (int slot = 0; slot < 4; ++slot)
-            if (window.SlotKind(slot) == window.targetLetter())
+            if (window.session().SlotKind(slot) == window.session().targetLetter())
                 right = buttons[static_cast<std::size_t>(slot)];
         QElapsedTimer timer;
         timer.start();
@@ -62,6 +60,6 @@ int main(int argc, char **argv) {
     }
     std::sort(micros.begin(), micros.end());
     std::printf("median_us %.1f p90_us %.1f problems %d\n", micros[micros.size() / 2],
-                micros[micros.size() * 9 / 10], window.score().ProblemsDone);
+                micros[micros.size() * 9 / 10], window.session().score().ProblemsDone);
     return 0;
 }

@@ -14,7 +14,8 @@ class FirstProblemPainted : public QObject {
 public:
     explicit FirstProblemPainted(TKest4f1 *window) : window_(window) {}
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint && watched == window_->lQ1 && window_->SlotKind(0)) {
+        if (event->type() == QEvent::Paint && watched == window_->lQ1 &&
+            window_->session().SlotKind(0)) {
             // After the paint has been done, not before it.
             QMetaObject::invokeMethod(
                 qApp, [] { std::_Exit(0); }, Qt::QueuedConnection);

@@ -1,10 +1,10 @@
 #include "Checker.h"
 
-#include "Messages.h"
 #include "PhraseFile.h"
 #include "PhraseLine.h"
 #include "Problem.h"
 #include "QuizMode.h"
+#include "Texts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -55,8 +55,9 @@ class Inspector : public LineObserver {
 public:
     void line(const FileLineEvent &e) override {
         if (e.cutBytes > 0)
-            add(e.fileLine, "the line is longer than 4096 bytes; only its first 4096 are read (" +
-                                std::to_string(e.cutBytes) + " bytes ignored)" +
+            add(e.fileLine, "the line is longer than " + std::to_string(kMaxLineBytes) +
+                                " bytes; only its first " + std::to_string(kMaxLineBytes) +
+                                " are read (" + std::to_string(e.cutBytes) + " bytes ignored)" +
                                 (e.id >= 0 ? idNote(e.id) : ""));
         if (e.lineClass != FileLineEvent::Class::Phrase) {
             ++dropped;

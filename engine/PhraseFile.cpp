@@ -1,5 +1,7 @@
 #include "PhraseFile.h"
 
+#include "Texts.h"
+
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -27,23 +29,14 @@ private:
     int fd_;
 };
 
-PhraseFileRead failed(const std::string &path, const std::string &reason) {
+PhraseFileRead failed(const std::string &path, std::string_view reason) {
     PhraseFileRead result;
     result.status = PhraseFileRead::Status::Failed;
     result.error = cannotReadMessage(path, reason);
     return result;
 }
 
-std::string tooLargeReason() {
-    return "The file is larger than 1 GiB (1073741824 bytes), the largest question file "
-           "KEST4 reads.";
-}
-
 } // namespace
-
-std::string cannotReadMessage(const std::string &path, const std::string &reason) {
-    return "Cannot open file \"" + path + "\". " + reason;
-}
 
 bool isRegularFile(const std::string &path) {
     struct stat st {};
@@ -67,7 +60,7 @@ PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer) 
     if (!S_ISREG(st.st_mode))
         return {};
     if (static_cast<std::uint64_t>(st.st_size) > kMaxPhraseFileBytes)
-        return failed(path, tooLargeReason());
+        return failed(path, tooLargeReason(kMaxPhraseFileBytes));
 
     PhraseListBuilder builder(observer);
     // Room for the whole file and one more read: the reads go straight into
@@ -87,7 +80,7 @@ PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer) 
         total += static_cast<std::uint64_t>(got);
         // The file may have grown since it was measured.
         if (total > kMaxPhraseFileBytes)
-            return failed(path, tooLargeReason());
+            return failed(path, tooLargeReason(kMaxPhraseFileBytes));
         builder.commit(static_cast<std::size_t>(got));
     }
 
@@ -107,7 +100,7 @@ PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer) {
     } catch (const std::bad_alloc &) {
         // A large file on a machine short of memory: an error like any other
         // file that cannot be read, and the list in use is kept.
-        return failed(path, "There is not enough memory to read it.");
+        return failed(path, kNotEnoughMemoryReason);
     }
 }
 

@@ -30,7 +30,4 @@ bool isRegularFile(const std::string &path);
 // earlier list: on NotFound and Failed the caller keeps what it had.
 PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer = nullptr);
 
-// The error text for a file that exists but cannot be read, naming the file.
-std::string cannotReadMessage(const std::string &path, const std::string &reason);
-
 } // namespace kest4

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "Texts.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kest4 {
-
-inline constexpr std::string_view kDefaultExplanationRight =
-    "<no explanation provided by author of question set>";
-inline constexpr std::string_view kDefaultExplanationWrong =
-    "<There is nothing wrong in this phrase>";
-inline constexpr std::string_view kUnexplainedFlaw =
-    "<The question file author did not explain the flaw in this.>";
 
 // A quiz mode is the pair of target and other letter, with the instruction
 // shown below the problem.
@@ -23,8 +18,8 @@ struct QuizMode {
     std::string_view instruction;
 };
 
-inline constexpr QuizMode kClickRight{'r', 'w', "ClickRight", "Click the one that has no fault"};
-inline constexpr QuizMode kClickWrong{'w', 'r', "ClickWrong", "Click the one that is wrong"};
+inline constexpr QuizMode kClickRight{'r', 'w', kClickRightName, kClickRightInstruction};
+inline constexpr QuizMode kClickWrong{'w', 'r', kClickWrongName, kClickWrongInstruction};
 
 // The text every explanation label holds until a line's own explanation
 // replaces it, chosen by the target letter.
@@ -46,10 +41,5 @@ struct PrevProblemReport {
 };
 std::optional<PrevProblemReport> prevProblemReport(char target, std::string phrase,
                                                    std::string explanation);
-
-// Why a mode cannot be played on a list: what it lacks, for the learner.
-// `loaded` is false before any question file was read.
-std::string cannotPlayMessage(const QuizMode &mode, std::int32_t targetLines,
-                              std::int32_t otherLines, bool loaded);
 
 } // namespace kest4

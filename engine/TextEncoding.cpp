@@ -33,48 +33,61 @@ void appendUtf8(std::string &out, char32_t cp) {
     }
 }
 
-// Length of the valid UTF-8 sequence at the start of s, or 0 when it is not one.
-std::size_t validSequenceLength(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const auto cont = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
-        return i < s.size() && b(i) >= lo && b(i) <= hi;
-    };
-    const unsigned c = b(0);
+// What a lead byte asks of the bytes after it: how many continuation bytes
+// follow, and the range the first of them must lie in (the others lie in
+// 0x80..0xBF). The narrower first ranges rule out overlong forms, surrogates
+// and code points above U+10FFFF.
+struct Lead {
+    std::uint8_t continuations;
+    std::uint8_t low;
+    std::uint8_t high;
+    bool valid;
+};
+
+constexpr Lead leadOf(unsigned c) {
     if (c < 0x80)
-        return 1;
+        return {0, 0x80, 0xBF, true};
     if (c >= 0xC2 && c <= 0xDF)
-        return cont(1) ? 2 : 0;
+        return {1, 0x80, 0xBF, true};
     if (c == 0xE0)
-        return cont(1, 0xA0) && cont(2) ? 3 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
-        return cont(1) && cont(2) ? 3 : 0;
+        return {2, 0xA0, 0xBF, true};
     if (c == 0xED)
-        return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+        return {2, 0x80, 0x9F, true};
+    if (c >= 0xE1 && c <= 0xEF)
+        return {2, 0x80, 0xBF, true};
     if (c == 0xF0)
-        return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+        return {3, 0x90, 0xBF, true};
     if (c >= 0xF1 && c <= 0xF3)
-        return cont(1) && cont(2) && cont(3) ? 4 : 0;
+        return {3, 0x80, 0xBF, true};
     if (c == 0xF4)
-        return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-    return 0;
+        return {3, 0x80, 0x8F, true};
+    return {0, 0, 0, false};
 }
 
 } // namespace
+
+std::size_t utf8SequenceLength(std::string_view bytes) {
+    if (bytes.empty())
+        return 0;
+    const Lead lead = leadOf(static_cast<unsigned char>(bytes[0]));
+    if (!lead.valid || bytes.size() <= lead.continuations)
+        return 0;
+    for (std::size_t k = 1; k <= lead.continuations; ++k) {
+        const auto c = static_cast<unsigned char>(bytes[k]);
+        const unsigned low = k == 1 ? lead.low : 0x80;
+        const unsigned high = k == 1 ? lead.high : 0xBF;
+        if (c < low || c > high)
+            return 0;
+    }
+    return std::size_t{1} + lead.continuations;
+}
 
 void Utf8Validator::feed(std::string_view bytes) {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
-    if (state_ == Reject) {
-        offset_ += n;
-        return;
-    }
-    const auto reject = [&](std::uint64_t at) {
-        state_ = Reject;
-        firstInvalid_ = at;
-    };
-    while (i < n) {
-        if (state_ == Accept) {
+    while (i < n && !rejected_) {
+        if (pending_ == 0) {
             // Plain ASCII runs are the common case: skip them a word at a time.
             while (i + 8 <= n) {
                 std::uint64_t word;
@@ -87,74 +100,35 @@ void Utf8Validator::feed(std::string_view bytes) {
                 ++i;
             if (i == n)
                 break;
-            const unsigned c = p[i];
+            const Lead lead = leadOf(p[i]);
             sequenceStart_ = offset_ + i;
             sawMultiByte_ = true;
-            if (c >= 0xC2 && c <= 0xDF)
-                state_ = Need1;
-            else if (c == 0xE0)
-                state_ = E0;
-            else if (c == 0xED)
-                state_ = ED;
-            else if (c >= 0xE1 && c <= 0xEF)
-                state_ = Need2;
-            else if (c == 0xF0)
-                state_ = F0;
-            else if (c >= 0xF1 && c <= 0xF3)
-                state_ = Need3;
-            else if (c == 0xF4)
-                state_ = F4;
-            else {
-                reject(offset_ + i);
+            if (!lead.valid) {
+                rejected_ = true;
+                firstInvalid_ = sequenceStart_;
                 break;
             }
+            pending_ = lead.continuations;
+            low_ = lead.low;
+            high_ = lead.high;
             ++i;
             continue;
         }
-        const unsigned c = p[i];
-        unsigned lo = 0x80, hi = 0xBF;
-        State next = Accept;
-        switch (state_) {
-        case Need1:
-            next = Accept;
-            break;
-        case Need2:
-            next = Need1;
-            break;
-        case Need3:
-            next = Need2;
-            break;
-        case E0:
-            lo = 0xA0;
-            next = Need1;
-            break;
-        case ED:
-            hi = 0x9F;
-            next = Need1;
-            break;
-        case F0:
-            lo = 0x90;
-            next = Need2;
-            break;
-        case F4:
-            hi = 0x8F;
-            next = Need2;
-            break;
-        default:
+        if (p[i] < low_ || p[i] > high_) {
+            rejected_ = true;
+            firstInvalid_ = sequenceStart_;
             break;
         }
-        if (c < lo || c > hi) {
-            reject(sequenceStart_);
-            break;
-        }
-        state_ = next;
+        --pending_;
+        low_ = 0x80;
+        high_ = 0xBF;
         ++i;
     }
     offset_ += n;
 }
 
 TextEncoding Utf8Validator::finish() const {
-    if (state_ != Accept)
+    if (rejected_ || pending_ != 0)
         return TextEncoding::Windows1252;
     return sawMultiByte_ ? TextEncoding::Utf8 : TextEncoding::Ascii;
 }
@@ -182,7 +156,7 @@ std::string displayText(std::string_view bytes, TextEncoding encoding) {
     }
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const std::size_t len = validSequenceLength(bytes.substr(i));
+        const std::size_t len = utf8SequenceLength(bytes.substr(i));
         if (len == 0) {
             appendUtf8(out, 0xFFFD);
             ++i;

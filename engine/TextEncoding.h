@@ -21,7 +21,7 @@ class Utf8Validator {
 public:
     void feed(std::string_view bytes);
     // True while everything fed so far could still be valid UTF-8.
-    bool stillValid() const { return state_ != Reject; }
+    bool stillValid() const { return !rejected_; }
     // The verdict for everything fed: a sequence cut off at the end is invalid.
     TextEncoding finish() const;
     // Offset, counted over everything fed, of the first byte that made the
@@ -29,15 +29,26 @@ public:
     std::uint64_t firstInvalidOffset() const { return firstInvalid_; }
 
 private:
-    enum State : std::uint8_t { Accept, Reject, Need1, Need2, Need3, E0, ED, F0, F4 };
-    State state_ = Accept;
+    bool rejected_ = false;
     bool sawMultiByte_ = false;
+    // Within a sequence: continuation bytes still due, and the range the
+    // next one must lie in.
+    std::uint8_t pending_ = 0;
+    std::uint8_t low_ = 0x80;
+    std::uint8_t high_ = 0xBF;
     std::uint64_t offset_ = 0;
     std::uint64_t firstInvalid_ = 0;
     std::uint64_t sequenceStart_ = 0;
 };
 
 TextEncoding detectEncoding(std::string_view bytes);
+
+// Length in bytes of the valid UTF-8 sequence that `bytes` begins with, or 0
+// when it begins with none (an empty text, a stray continuation byte, an
+// overlong form, a surrogate, a code point above U+10FFFF or a cut-off
+// sequence). The one rule of validity that the validator, the display and
+// the clp cut share.
+std::size_t utf8SequenceLength(std::string_view bytes);
 
 // The bytes as UTF-8 text. Windows-1252 maps through its own table (the five
 // bytes the code page leaves undefined become U+0081 and so on, as Windows

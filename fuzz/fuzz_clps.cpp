@@ -1,6 +1,7 @@
 // Any list of parameters -> settings and messages; the settings keep the clp rules.
 #include "Clps.h"
 #include "FuzzCheck.h"
+#include "Texts.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

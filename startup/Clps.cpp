@@ -1,26 +1,16 @@
 #include "Clps.h"
 
+#include "TextEncoding.h"
+#include "Texts.h"
+
+#include <algorithm>
+
 namespace kest4 {
 
 namespace {
 
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Length in bytes of the character starting at s[i]: a whole UTF-8 sequence
-// when one stands there, else a single byte.
-std::size_t characterLength(const std::string &s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
-    if (c >= 0xF5)
-        len = 1;
-    if (i + len > s.size())
-        return 1;
-    for (std::size_t k = 1; k < len; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-            return 1;
-    return len;
 }
 
 // The clp's character at a zero-based position, as a capital; NUL beyond its end.
@@ -36,8 +26,10 @@ QuestionSettings defaultQuestionSettings(char separator) {
 
 std::string cutClp(const std::string &parameter) {
     std::size_t bytes = 0;
+    // A whole UTF-8 character where one stands, else a single byte.
     for (std::size_t chars = 0; chars < kMaxClpChars && bytes < parameter.size(); ++chars)
-        bytes += characterLength(parameter, bytes);
+        bytes +=
+            std::max<std::size_t>(1, utf8SequenceLength(std::string_view(parameter).substr(bytes)));
     return parameter.substr(0, bytes);
 }
 

@@ -12,12 +12,6 @@ inline constexpr std::size_t kMaxClps = 7;
 inline constexpr std::size_t kMaxClpChars = 35;
 inline constexpr const char *kNoClpSentinel = "RoGuE for no clps found";
 
-inline constexpr const char *kTooManyClpsMessage =
-    "There seem to be too many clps. Some \nwill be ignored. Contact author if you think so "
-    "\nmany are needed.";
-inline constexpr const char *kUnrecognisedClpMessage =
-    "There is an unrecognised clp, either on the command line or in KEST4ini.txt on a clp: line";
-
 struct QuestionSettings {
     std::string QuestionPath; // ends in the path separator, or empty: the current folder
     std::string QuestionFileName;

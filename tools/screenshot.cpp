@@ -27,7 +27,7 @@ bool save(QWidget *window, const QString &path) {
 QPushButton *slotOfKind(TKest4f1 &w, char kind) {
     const std::array<QPushButton *, 4> buttons = {w.Button1, w.Button2, w.Button3, w.Button4};
     for (int slot = 0; slot < 4; ++slot)
-        if (w.SlotKind(slot) == kind)
+        if (w.session().SlotKind(slot) == kind)
             return buttons[static_cast<std::size_t>(slot)];
     return nullptr;
 }
@@ -36,9 +36,9 @@ QPushButton *slotOfKind(TKest4f1 &w, char kind) {
 // explanation show.
 void play(TKest4f1 &window, int rightClicks) {
     for (int i = 0; i < rightClicks; ++i)
-        if (QPushButton *b = slotOfKind(window, window.targetLetter()))
+        if (QPushButton *b = slotOfKind(window, window.session().targetLetter()))
             b->click();
-    if (QPushButton *b = slotOfKind(window, window.otherLetter()))
+    if (QPushButton *b = slotOfKind(window, window.session().otherLetter()))
         b->click();
 }
 
@@ -58,8 +58,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const QDir out(args.at(1));
-    kest4::Desktop::install(std::make_shared<ScreenshotDesktop>());
-    TKest4f1 window;
+    TKest4f1 window(std::make_shared<ScreenshotDesktop>());
     window.show();
     int failures = 0;
     QTimer::singleShot(300, [&] {

@@ -9,23 +9,6 @@
 
 namespace kest4 {
 
-namespace {
-std::shared_ptr<Desktop> &installed() {
-    static std::shared_ptr<Desktop> desktop;
-    return desktop;
-}
-} // namespace
-
-std::shared_ptr<Desktop> Desktop::current() {
-    if (!installed())
-        installed() = std::make_shared<QtDesktop>();
-    return installed();
-}
-
-void Desktop::install(std::shared_ptr<Desktop> desktop) {
-    installed() = std::move(desktop);
-}
-
 void QtDesktop::showMessage(QWidget *parent, const QString &text, std::optional<QPoint> topLeft) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
                     parent);

@@ -22,8 +22,8 @@ struct QuestionFileDialog {
 };
 
 // Everything modal or external that the window uses. The real one shows Qt's
-// message boxes, file dialog and the help viewer; tests put in a recording
-// fake before they create a window.
+// message boxes, file dialog and the help viewer; tests give the window a
+// recording fake.
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -46,11 +46,6 @@ public:
     virtual QStringList arguments() = 0;
     // The file system: reads and cleans a question file.
     virtual PhraseFileRead readPhraseFile(const QString &path) = 0;
-
-    // The desktop that windows created from now on use; the real one unless
-    // a test installed another.
-    static std::shared_ptr<Desktop> current();
-    static void install(std::shared_ptr<Desktop> desktop);
 };
 
 // The real desktop.

@@ -1,102 +1,27 @@
 #include "Kest4u1.h"
 
 #include "Controls.h"
-#include "PhraseLine.h"
-#include "Problem.h"
-#include "QuizMode.h"
+#include "Layout.h"
+#include "Texts.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
-#include <QFile>
-#include <QFont>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 
 using namespace kest4;
 
 namespace {
 
-// The client area the layout was designed for: the visible controls reach to
-// 721 x 520 inside it.
-constexpr int kClientWidth = 731;
-constexpr int kClientHeight = 549;
-
 // Messages stand 200 pixels right of and 130 below the window's top-left corner.
 const QPoint kMessageOffset(200, 130);
 
 const QColor kLime(0, 255, 0);
-
-const QString kVersionLine =
-    QString(23, ' ') + QStringLiteral("KEST4 version: ") + kVersionDate + QStringLiteral(".      ");
-
-// Lines of the About text beside the OK button begin with 23 blanks so that
-// their text starts clear of it; start-up inserts the version line as the
-// third line.
-const QStringList kAboutLines = {
-    QString(23, ' ') + QStringLiteral("KEST4: spot the faulty phrase"),
-    QString(23, ' ') + QStringLiteral("A drill for learners of written English"),
-    QString(),
-    QStringLiteral(
-        "How to play. Four phrases stand in the slots A to D. In ClickRight mode (the default) "
-        "click the one phrase that has no fault among three faulty ones; in ClickWrong mode click "
-        "the one faulty phrase among three right ones. Click its letter button or the phrase "
-        "itself."),
-    QString(),
-    QStringLiteral("A right click shows \"Yes!\" and the next problem. A wrong click shows \"No!\" "
-                   "and, under the phrase you clicked, what the author of the question set says "
-                   "about it."),
-    QString(),
-    QStringLiteral("The score panel counts the problems you have done and the clicks you have "
-                   "used; from the fourth problem on it shows the percentage of your clicks that "
-                   "were right."),
-    QString(),
-    QStringLiteral("Start round asks for a question file and starts the count again. Options "
-                   "switches between ClickRight and ClickWrong; Debug shows the ID number of each "
-                   "phrase, so that you can report one that seems wrongly marked. Help explains "
-                   "how to write question files of your own."),
-    QString(),
-    QStringLiteral("Click OK to go back to the problem."),
-};
-
-// Fonts the layout names, and close matches for systems without them.
-void installFontSubstitutes() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
-                              QStringLiteral("Liberation Serif"));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("BlackChancery"), QStringLiteral("Z003"));
-    QFont::insertSubstitution(QStringLiteral("System"), QStringLiteral("DejaVu Sans"));
-}
-
-QFont fontOf(const QString &family, int pixelHeight, bool bold = false, bool italic = false) {
-    QFont font(family);
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
-
-// A font for the program's own words only (ASCII): it needs no fallback
-// fonts for other scripts, which saves working them out at start-up.
-QFont ownWordsFont(QFont font) {
-    font.setStyleStrategy(QFont::NoFontMerging);
-    return font;
-}
-
-QFont windowFont() {
-    return fontOf(QStringLiteral("System"), 13);
-}
 
 QColor buttonFace() {
     return QApplication::palette().color(QPalette::Button);
@@ -108,33 +33,26 @@ void setBackground(QWidget *widget, const QColor &colour) {
     widget->setPalette(palette);
 }
 
-void setTextColour(QWidget *widget, const QColor &colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
+// Texts of the program and of the question file, which the session holds as UTF-8.
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void setCaption(QLabel *label, const QString &text) {
-    if (auto *sized = qobject_cast<TextLabel *>(label))
-        sized->setCaption(text);
-    else
-        label->setText(text);
-}
-
-// The program's own texts, which are ASCII.
-QString text(std::string_view ascii) {
-    return QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size()));
-}
-
-QString shown(std::string_view bytes, TextEncoding encoding) {
-    return QString::fromStdString(displayText(bytes, encoding));
+template <typename Control>
+Control *controlNamed(const QHash<QString, QWidget *> &controls, const char *name) {
+    auto *control = qobject_cast<Control *>(controls.value(QString::fromLatin1(name)));
+    Q_ASSERT(control);
+    return control;
 }
 
 } // namespace
 
-TKest4f1::TKest4f1(QWidget *parent) : QMainWindow(parent), desktop_(Desktop::current()) {
+TKest4f1::TKest4f1(QWidget *parent) : TKest4f1(std::make_shared<QtDesktop>(), parent) {}
+
+TKest4f1::TKest4f1(std::shared_ptr<Desktop> desktop, QWidget *parent)
+    : QMainWindow(parent), desktop_(std::move(desktop)) {
     installFontSubstitutes();
-    buildControls();
+    buildWindow();
     buildMenu();
     FormCreate();
 }
@@ -142,23 +60,10 @@ TKest4f1::TKest4f1(QWidget *parent) : QMainWindow(parent), desktop_(Desktop::cur
 TKest4f1::~TKest4f1() = default;
 
 void TKest4f1::setRandomSource(std::unique_ptr<RandomSource> random) {
-    random_ = std::move(random);
+    session_.setRandomSource(std::move(random));
 }
 
-std::array<QLabel *, 4> TKest4f1::phraseLabels() const {
-    return {lQ1, lQ2, lQ3, lQ4};
-}
-std::array<QPushButton *, 4> TKest4f1::buttons() const {
-    return {Button1, Button2, Button3, Button4};
-}
-std::array<QLabel *, 4> TKest4f1::helpLabels() const {
-    return {laHelp1, laHelp2, laHelp3, laHelp4};
-}
-std::array<QLabel *, 4> TKest4f1::idLabels() const {
-    return {laDBa, laDBb, laDBc, laDBd};
-}
-
-void TKest4f1::buildControls() {
+void TKest4f1::buildWindow() {
     setObjectName(QStringLiteral("Kest4f1"));
     setWindowTitle(QStringLiteral("Kest4f1"));
 
@@ -169,143 +74,63 @@ void TKest4f1::buildControls() {
     clientArea_->setWidgetResizable(true);
     canvas_ = new Canvas;
     canvas_->setObjectName(QStringLiteral("Canvas"));
-    canvas_->setFont(windowFont());
+    canvas_->setFont(fontOf(Face::Window));
     setBackground(canvas_, buttonFace());
     clientArea_->setWidget(canvas_);
     setCentralWidget(clientArea_);
 
-    std::vector<QLabel *> labels;
-    const auto label = [&](const char *name, QRect geometry, const QString &text, bool sizedToText,
-                           QWidget *parent = nullptr) {
-        auto *l = new TextLabel(parent ? parent : canvas_);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setAutoFillBackground(true);
-        l->setFocusPolicy(Qt::NoFocus);
-        l->setSizedToText(sizedToText);
-        l->setGeometry(geometry);
-        setCaption(l, text);
-        labels.push_back(l);
-        return l;
-    };
-    const auto phraseLabel = [&](const char *name, QPoint at, const QString &text) {
-        auto *l = new ClickLabel(canvas_);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setAutoFillBackground(true);
-        l->setFocusPolicy(Qt::NoFocus);
-        l->setWordWrap(true);
-        l->setFont(fontOf(QStringLiteral("Times New Roman"), 21));
-        setTextColour(l, Qt::black);
-        l->setGeometry(QRect(at, QSize(620, 48)));
-        l->setText(text);
-        labels.push_back(l);
-        return l;
-    };
+    const QHash<QString, QWidget *> c = buildControls(canvas_);
+    lRtWrgBkGnd = controlNamed<TextLabel>(c, "lRtWrgBkGnd");
+    laVer2 = controlNamed<TextLabel>(c, "laVer2");
+    lVer1 = controlNamed<TextLabel>(c, "lVer1");
+    lQ1 = controlNamed<ClickLabel>(c, "lQ1");
+    lQ2 = controlNamed<ClickLabel>(c, "lQ2");
+    lQ3 = controlNamed<ClickLabel>(c, "lQ3");
+    lQ4 = controlNamed<ClickLabel>(c, "lQ4");
+    lRightWrong = controlNamed<TextLabel>(c, "lRightWrong");
+    laDBa = controlNamed<TextLabel>(c, "laDBa");
+    laDBb = controlNamed<TextLabel>(c, "laDBb");
+    laDBc = controlNamed<TextLabel>(c, "laDBc");
+    laDBd = controlNamed<TextLabel>(c, "laDBd");
+    laHelp1 = controlNamed<TextLabel>(c, "laHelp1");
+    laHelp2 = controlNamed<TextLabel>(c, "laHelp2");
+    laHelp3 = controlNamed<TextLabel>(c, "laHelp3");
+    laHelp4 = controlNamed<TextLabel>(c, "laHelp4");
+    laClickWhich = controlNamed<TextLabel>(c, "laClickWhich");
+    laPrevQuestion = controlNamed<TextLabel>(c, "laPrevQuestion");
+    laWrongInPrev = controlNamed<TextLabel>(c, "laWrongInPrev");
+    Button1 = controlNamed<QPushButton>(c, "Button1");
+    Button2 = controlNamed<QPushButton>(c, "Button2");
+    Button3 = controlNamed<QPushButton>(c, "Button3");
+    Button4 = controlNamed<QPushButton>(c, "Button4");
+    meAbout = controlNamed<QPlainTextEdit>(c, "meAbout");
+    bAboutHide = controlNamed<QPushButton>(c, "bAboutHide");
+    pScoresEtc = controlNamed<Panel>(c, "pScoresEtc");
+    Label2 = controlNamed<TextLabel>(c, "Label2");
+    Label3 = controlNamed<TextLabel>(c, "Label3");
+    Label4 = controlNamed<TextLabel>(c, "Label4");
+    laPDone = controlNamed<TextLabel>(c, "laPDone");
+    laClUsed = controlNamed<TextLabel>(c, "laClUsed");
+    laPerRt = controlNamed<TextLabel>(c, "laPerRt");
 
-    // Creation order: later controls lie above earlier ones.
-    lRtWrgBkGnd = label("lRtWrgBkGnd", {192, 16, 97, 16}, QString(), false);
-    laVer2 = label("laVer2", {32, 64, 41, 16}, QStringLiteral("laVer2"), true);
-    lVer1 = label("lVer1", {32, 40, 53, 16}, QStringLiteral("Version:"), true);
-    lQ1 = phraseLabel("lQ1", {57, 100}, QStringLiteral("<Option 1>"));
-    lQ2 = phraseLabel("lQ2", {57, 195}, QStringLiteral("<Option 2>"));
-    lQ3 = phraseLabel("lQ3", {57, 289}, QStringLiteral("<Option 3>"));
-    lQ4 = phraseLabel("lQ4", {57, 384}, QStringLiteral("<Option 4>"));
-    lRightWrong = label("lRightWrong", {192, 32, 97, 33}, QString(), false);
-    lRightWrong->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lRightWrong->setFont(ownWordsFont(fontOf(QStringLiteral("BlackChancery"), 24)));
-    setTextColour(lRightWrong, Qt::black);
+    slots_ = {{
+        {'A', Button1, lQ1, laHelp1, laDBa},
+        {'B', Button2, lQ2, laHelp2, laDBb},
+        {'C', Button3, lQ3, laHelp3, laDBc},
+        {'D', Button4, lQ4, laHelp4, laDBd},
+    }};
 
-    const QFont idFont = fontOf(QStringLiteral("Arial"), 12);
-    laDBa = label("laDBa", {16, 144, 18, 15}, QStringLiteral("- - -"), true);
-    laDBb = label("laDBb", {16, 244, 18, 15}, QStringLiteral("- - -"), true);
-    laDBc = label("laDBc", {16, 340, 18, 15}, QStringLiteral("- - -"), true);
-    laDBd = label("laDBd", {16, 416, 18, 15}, QStringLiteral("- - -"), true);
-    for (QLabel *l : idLabels()) {
-        l->setFont(idFont);
-        setTextColour(l, Qt::black);
-    }
-    laHelp1 = label("laHelp1", {57, 152, 54, 16}, QStringLiteral("<Help1>"), true);
-    laHelp2 = label("laHelp2", {57, 247, 54, 16}, QStringLiteral("<Help2>"), true);
-    laHelp3 = label("laHelp3", {57, 341, 58, 16}, QStringLiteral("<Help 3>"), true);
-    laHelp4 = label("laHelp4", {57, 436, 54, 16}, QStringLiteral("<Help4>"), true);
-    laClickWhich = label("laClickWhich", {200, 464, 258, 23},
-                         QStringLiteral("Click the one that has no fault"), true);
-    laClickWhich->setFont(ownWordsFont(fontOf(QStringLiteral("Times New Roman"), 21, false, true)));
-    setTextColour(laClickWhich, Qt::black);
-    laPrevQuestion = label("laPrevQuestion", {16, 488, 689, 16}, QString(), false);
-    laPrevQuestion->setFont(fontOf(QStringLiteral("System"), 13, true));
-    laWrongInPrev = label("laWrongInPrev", {16, 504, 705, 16}, QString(), false);
-
-    // The phrase list lives in the engine; no hidden line store is needed.
-
-    const auto button = [&](const char *name, QRect geometry, const QString &text) {
-        auto *b = new QPushButton(text, canvas_);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        b->setFocusPolicy(Qt::StrongFocus);
-        b->setGeometry(geometry);
-        return b;
-    };
-    Button1 = button("Button1", {16, 100, 25, 25}, QStringLiteral("A"));
-    Button2 = button("Button2", {16, 192, 25, 25}, QStringLiteral("B"));
-    Button3 = button("Button3", {16, 292, 25, 25}, QStringLiteral("C"));
-    Button4 = button("Button4", {16, 384, 25, 25}, QStringLiteral("D"));
-
-    meAbout = new QPlainTextEdit(canvas_);
-    meAbout->setObjectName(QStringLiteral("meAbout"));
-    meAbout->setReadOnly(true);
-    meAbout->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    meAbout->setFocusPolicy(Qt::StrongFocus);
-    meAbout->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    meAbout->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    meAbout->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    meAbout->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    meAbout->setGeometry(512, 176, 689, 337);
+    // The panel keeps the button-face colour whatever the window's colour.
+    setBackground(pScoresEtc, buttonFace());
     meAbout->viewport()->installEventFilter(this);
 
-    bAboutHide = button("bAboutHide", {8, 8, 57, 49}, QStringLiteral("OK"));
-
-    pScoresEtc = new Panel(canvas_);
-    pScoresEtc->setObjectName(QStringLiteral("pScoresEtc"));
-    pScoresEtc->setGeometry(328, 8, 385, 65);
-    pScoresEtc->setCaption(QStringLiteral("pScoresEtc"));
-    pScoresEtc->setFocusPolicy(Qt::NoFocus);
-    setBackground(pScoresEtc, buttonFace());
-    const auto scoreLabel = [&](const char *name, QRect geometry, const QString &text) {
-        QLabel *l = label(name, geometry, text, false, pScoresEtc);
-        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        return l;
-    };
-    Label2 = scoreLabel("Label2", {8, 8, 113, 18}, QStringLiteral("Problems Done"));
-    Label3 = scoreLabel("Label3", {128, 8, 89, 18}, QStringLiteral("Clicks Used"));
-    Label4 = scoreLabel("Label4", {224, 8, 145, 18}, QStringLiteral("Percent Correct Clicks"));
-    laPDone = scoreLabel("laPDone", {40, 24, 42, 16}, QStringLiteral("0"));
-    laClUsed = scoreLabel("laClUsed", {152, 24, 42, 16}, QStringLiteral("0"));
-    laPerRt = scoreLabel("laPerRt", {280, 24, 42, 16}, QStringLiteral("xxx"));
-
-    // Labels are drawn beneath every button, text control and panel; among
-    // themselves they keep their creation order.
-    for (auto it = labels.rbegin(); it != labels.rend(); ++it)
-        (*it)->lower();
-
-    // Tab order: OK, the About text, then the four letter buttons.
-    setTabOrder(bAboutHide, meAbout);
-    setTabOrder(meAbout, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button4);
-
+    // A click on a slot's button or on its phrase answers the slot.
     const std::array<void (TKest4f1::*)(), 4> handlers = {
         &TKest4f1::Button1Click, &TKest4f1::Button2Click, &TKest4f1::Button3Click,
         &TKest4f1::Button4Click};
-    const std::array<ClickLabel *, 4> clickLabels = {lQ1, lQ2, lQ3, lQ4};
-    for (std::size_t i = 0; i < 4; ++i) {
-        connect(buttons()[i], &QPushButton::clicked, this, handlers[i]);
-        connect(clickLabels[i], &ClickLabel::clicked, this, handlers[i]);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        connect(slots_[i].button, &QPushButton::clicked, this, handlers[i]);
+        connect(slots_[i].phrase, &ClickLabel::clicked, this, handlers[i]);
     }
     connect(bAboutHide, &QPushButton::clicked, this, &TKest4f1::bAboutHideClick);
 }
@@ -313,72 +138,82 @@ void TKest4f1::buildControls() {
 void TKest4f1::buildMenu() {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    mOptions1 = new QMenu(QString::fromLatin1(kOptionsMenuCaption), MainMenu1);
+    mOptions1->setObjectName(QString::fromLatin1(kOptionsMenuName));
+    mOptions1->menuAction()->setObjectName(QString::fromLatin1(kOptionsMenuName));
 
-    // A checkable item toggles itself when chosen; the commands decide about
-    // check marks themselves, so the toggle is undone before they run.
-    const auto command = [this](QAction *action, void (TKest4f1::*handler)()) {
+    const QHash<QString, void (TKest4f1::*)()> handlers = {
+        {QStringLiteral("Startround1"), &TKest4f1::StartRoundClick},
+        {QStringLiteral("mQuit1"), &TKest4f1::mQuit1Click},
+        {QStringLiteral("mOmDbug1"), &TKest4f1::mOmDbug1Click},
+        {QStringLiteral("ClickRight1"), &TKest4f1::ClickRight1Click},
+        {QStringLiteral("ClickWrong1"), &TKest4f1::ClickWrong1Click},
+        {QStringLiteral("mAbout2"), &TKest4f1::bAboutClick},
+        {QStringLiteral("mHelp"), &TKest4f1::mHelpClick},
+    };
+    QHash<QString, QAction *> actions;
+    bool optionsInBar = false;
+    for (const MenuSpec &spec : windowMenu()) {
+        const QString caption = QString::fromLatin1(spec.caption);
+        QAction *action;
+        if (spec.inOptions) {
+            // The drop-down stands in the bar where its first item comes.
+            if (!optionsInBar)
+                MainMenu1->addMenu(mOptions1);
+            optionsInBar = true;
+            action = mOptions1->addAction(caption);
+        } else {
+            action = MainMenu1->addAction(caption);
+        }
+        action->setObjectName(QString::fromLatin1(spec.name));
+        action->setCheckable(spec.inOptions);
+        const auto handler = handlers.value(action->objectName());
+        // A checkable item toggles itself when chosen; the commands decide
+        // about check marks themselves, so the toggle is undone before they run.
         connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
             if (action->isCheckable())
                 action->setChecked(!checked);
             (this->*handler)();
         });
-    };
-    const auto entry = [&](const char *name, const QString &caption, void (TKest4f1::*handler)()) {
-        QAction *action = MainMenu1->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        command(action, handler);
-        return action;
-    };
-
-    Startround1 =
-        entry("Startround1", QStringLiteral("&Start round   "), &TKest4f1::StartRoundClick);
-    mQuit1 = entry("mQuit1", QStringLiteral("&Quit      "), &TKest4f1::mQuit1Click);
-
-    mOptions1 = MainMenu1->addMenu(QStringLiteral("&Options    "));
-    mOptions1->setObjectName(QStringLiteral("mOptions1"));
-    mOptions1->menuAction()->setObjectName(QStringLiteral("mOptions1"));
-    const auto item = [&](const char *name, const QString &caption, void (TKest4f1::*handler)()) {
-        QAction *action = mOptions1->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setCheckable(true);
-        command(action, handler);
-        return action;
-    };
-    mOmDbug1 = item("mOmDbug1", QStringLiteral("Debug"), &TKest4f1::mOmDbug1Click);
-    ClickRight1 = item("ClickRight1", QStringLiteral("ClickRight"), &TKest4f1::ClickRight1Click);
-    ClickWrong1 = item("ClickWrong1", QStringLiteral("ClickWrong"), &TKest4f1::ClickWrong1Click);
-
-    mAbout2 = entry("mAbout2", QStringLiteral("&About      "), &TKest4f1::bAboutClick);
-    mHelp = entry("mHelp", QStringLiteral("&Help"), &TKest4f1::mHelpClick);
+        actions.insert(action->objectName(), action);
+    }
+    Startround1 = actions.value(QStringLiteral("Startround1"));
+    mQuit1 = actions.value(QStringLiteral("mQuit1"));
+    mOmDbug1 = actions.value(QStringLiteral("mOmDbug1"));
+    ClickRight1 = actions.value(QStringLiteral("ClickRight1"));
+    ClickWrong1 = actions.value(QStringLiteral("ClickWrong1"));
+    mAbout2 = actions.value(QStringLiteral("mAbout2"));
+    mHelp = actions.value(QStringLiteral("mHelp"));
 
     // The client area below the menu bar is the designed size.
     resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
 }
 
 void TKest4f1::FormCreate() {
-    // 1. Every run starts in ClickRight mode.
+    // Every run starts in ClickRight mode.
     ClickRight1->setChecked(true);
     SetClickRightMode();
-    // 2.
-    setCaption(laVer2, QString::fromLatin1(kVersionDate));
-    // 3. The middle of the screen by the client area, halves rounded down.
+    laVer2->setCaption(fromUtf8(kVersionDate));
+
+    // The middle of the screen by the client area, halves rounded down.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QSize s = screen->geometry().size();
-        const int top = s.height() / 2 - kClientHeight / 2;
-        const int left = s.width() / 2 - kClientWidth / 2;
-        move(left, top);
+        move(s.width() / 2 - kClientWidth / 2, s.height() / 2 - kClientHeight / 2);
     }
-    // 4, 5. The help file is looked for beside the program.
-    programFolder_ = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    helpFile_ = programFolder_ + QStringLiteral("KEST4.HLP");
+
+    // The help file is looked for beside the program, whatever the current folder.
+    helpFile_ = QCoreApplication::applicationDirPath() + QStringLiteral("/KEST4.HLP");
     qApp->setProperty("helpFile", helpFile_);
-    // 6.
-    settings_ = defaultQuestionSettings('/');
-    // 8, 9. The version line becomes the About text's third line.
-    QStringList about = kAboutLines;
-    about.insert(2, kVersionLine);
+
+    // The About text, with the version line as its third line.
+    QStringList about;
+    for (const std::string_view line : kAboutLines)
+        about << fromUtf8(line);
+    about.insert(static_cast<qsizetype>(kVersionLineIndex), fromUtf8(versionLine()));
     meAbout->setPlainText(about.join(QLatin1Char('\n')));
-    // 10. The clps, with their messages before the window is shown.
+
+    // The clps, applied to the question-file defaults, with their messages
+    // before the window is shown.
     std::vector<std::string> parameters;
     for (const QString &argument : desktop_->arguments())
         parameters.push_back(argument.toStdString());
@@ -386,267 +221,118 @@ void TKest4f1::FormCreate() {
     settings_ = clps.settings;
     for (const std::string &message : clps.messages)
         desktop_->showMessage(nullptr, QString::fromStdString(message), std::nullopt);
-    // 11.
-    OpenDialog1.title = QStringLiteral("Select a question set");
-    OpenDialog1.nameFilters = {QStringLiteral("KEST4*.T* files (KEST4*.T*)"),
-                               QStringLiteral("Any file (*.*) (*)")};
+
+    // The file-open dialog opens in the question folder, after the clps.
+    OpenDialog1.title = fromUtf8(kDialogTitle);
+    OpenDialog1.nameFilters = {fromUtf8(kSetsFilter), fromUtf8(kAnyFileFilter)};
     OpenDialog1.initialFolder = QString::fromStdString(settings_.QuestionPath);
-    // 12.
-    for (QLabel *l : helpLabels())
-        setCaption(l, QString());
-    // 13, 14. The About text fills the client area whenever it is shown.
+
+    // The design captions of the explanation labels never show.
+    for (const AnswerSlot &slot : slots_)
+        slot.help->setCaption(QString());
+
+    // The About view is closed; when open, its text fills the client area.
     meAbout->hide();
     canvas_->setFiller(meAbout);
     bAboutHide->hide();
-    // 15.
     DBLabelsMakeHidden();
-    // 16.
-    QCoreApplication::setApplicationName(QStringLiteral("KEST4"));
-    setWindowTitle(QStringLiteral("KEST4 - spot the faulty phrase - ") + kVersionDate);
-    // 17.
+
+    setWindowTitle(fromUtf8(kCaptionTitle) + fromUtf8(kVersionDate));
     questionFile_.clear();
-    // 18.
     pScoresEtc->setCaption(QString());
-    // 19. The one seeding of a run.
-    if (!random_)
-        random_ = std::make_unique<SeededRandom>(clockSeed());
-    // 20. The window is designed in the button-face colour and shown in the
+
+    // The one seeding of a run, unless a test put in its own source.
+    if (!session_.hasRandomSource())
+        session_.setRandomSource(std::make_unique<SeededRandom>(clockSeed()));
+
+    // The window is designed in the button-face colour and shown in the
     // system's window colour.
     setBackground(canvas_, QApplication::palette().color(QPalette::Base));
 
     Button1->setFocus();
 }
 
-// --- The first round -------------------------------------------------------
-
-void TKest4f1::showEvent(QShowEvent *event) {
-    QMainWindow::showEvent(event);
-    queueFirstRound();
-}
-
-void TKest4f1::changeEvent(QEvent *event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        queueFirstRound();
-}
-
-namespace {
-const QEvent::Type kFirstRound = static_cast<QEvent::Type>(QEvent::registerEventType());
-}
-
-void TKest4f1::queueFirstRound() {
-    // Once per run: on the first show or the first activation, whichever
-    // comes first (without a window manager the window may never become
-    // active). Posted, so that no dialog opens inside the event that shows
-    // the window; ahead of the first paint, so that the window is not painted
-    // with its design captions only to be painted again with the problem.
-    if (firstRoundQueued_)
-        return;
-    firstRoundQueued_ = true;
-    QCoreApplication::postEvent(this, new QEvent(kFirstRound), Qt::HighEventPriority);
-}
-
-bool TKest4f1::event(QEvent *event) {
-    if (event->type() == kFirstRound) {
-        FormActivate();
-        return true;
-    }
-    return QMainWindow::event(event);
-}
-
-void TKest4f1::FormActivate() {
-    StartRoundClick();
-}
-
-// --- Round start -------------------------------------------------------------
-
-void TKest4f1::StartRoundClick() {
-    // Events handled during a load take no user input, but a round start must
-    // never begin inside another: it would replace the list mid-load.
-    if (roundRunning_ || endRequested_)
-        return;
-    QScopedValueRollback<bool> running(roundRunning_, true);
-
-    InitScoresEtc();
-    UpAndDispScore();
-    setFeedback(buttonFace(), QStringLiteral("Hi!"));
-    outcome_ = RoundOutcome::Ready;
-
-    if (roundNeedsFile(!questionFile_.isEmpty(), settings_.DirectFile)) {
-        ChooseQuestionFile();
-        // Once the end is requested nothing further reaches the user.
-        if (endRequested_)
-            return;
-        if (outcome_ == RoundOutcome::Ready && !LoadPhraseFile())
-            return;
-    }
-    if (outcome_ == RoundOutcome::Ready) {
-        ChooseAndDisplay();
-        return;
-    }
-    for (const std::string &message : outcomeMessages(outcome_))
-        showAtMessagePlacement(QString::fromStdString(message));
-}
-
-void TKest4f1::ChooseQuestionFile() {
-    if (settings_.DirectFile) {
-        questionFile_ = QString::fromStdString(settings_.QuestionPath + settings_.QuestionFileName);
-        if (!isRegularFile(QFile::encodeName(questionFile_).toStdString())) {
-            desktop_->showMessage(
-                this, QString::fromStdString(directFileMissingMessage(questionFile_.toStdString())),
-                std::nullopt);
-            endRequested_ = true;
-            desktop_->requestEnd();
-        }
-        return;
-    }
-    OpenDialog1.fileName = QString::fromStdString(settings_.QuestionFileName);
-    if (const std::optional<QString> chosen = desktop_->chooseFile(this, OpenDialog1))
-        questionFile_ = *chosen;
-    else
-        outcome_ = RoundOutcome::Cancelled;
-}
-
-bool TKest4f1::LoadPhraseFile() {
-    PhraseFileRead read = desktop_->readPhraseFile(questionFile_);
-    switch (read.status) {
-    case PhraseFileRead::Status::NotFound:
-        outcome_ = RoundOutcome::NotFound;
-        return true;
-    case PhraseFileRead::Status::Failed:
-        // Nothing of the list changes and no round starts on it.
-        desktop_->showError(this, QString::fromLocal8Bit(read.error.c_str()));
-        return false;
-    case PhraseFileRead::Status::Loaded:
-        break;
-    }
-    phraseList_ = std::move(read.list);
-    listLoaded_ = true;
-    // Let the window repaint, but take no click or command until the round
-    // has started.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!ValidatePhraseList(phraseList_))
-        outcome_ = RoundOutcome::BadData;
-    return true;
-}
-
 // --- Problems ------------------------------------------------------------------
 
 void TKest4f1::HideHelps() {
-    for (QLabel *l : helpLabels())
-        l->hide();
+    for (const AnswerSlot &slot : slots_)
+        slot.help->hide();
 }
 
 void TKest4f1::ChooseAndDisplay() {
-    HideHelps();
-    const std::optional<Problem> problem =
-        formProblem(phraseList_, targetLetter_, otherLetter_, *random_);
-    if (!problem) {
-        // No problem of the other mode may stay on screen to be judged
-        // against the new target.
-        clearSlots();
-        const QuizMode &mode = targetLetter_ == 'w' ? kClickWrong : kClickRight;
-        showAtMessagePlacement(QString::fromStdString(
-            cannotPlayMessage(mode, phraseList_.countOfKind(targetLetter_),
-                              phraseList_.countOfKind(otherLetter_), listLoaded_)));
-        return;
-    }
-
-    const QString byDefault = text(defaultExplanation(targetLetter_));
-    for (QLabel *l : helpLabels())
-        setCaption(l, byDefault);
-
-    static const char kSlotLetters[] = "ABCD";
-    for (std::size_t slot = 0; slot < 4; ++slot) {
-        const std::int32_t x = problem->lineOfSlot[slot];
-        setCaption(idLabels()[slot], QString::number(x));
-        const PhraseParts parts = splitPhraseLine(phraseList_.line(x));
-        slotKind_[slot] = parts.kind;
-        const QString phrase = shown(parts.phrase, phraseList_.encoding());
-        setCaption(phraseLabels()[slot], phrase);
-        if (!parts.explanation.empty())
-            setCaption(helpLabels()[slot], shown(parts.explanation, phraseList_.encoding()));
-        buttons()[slot]->setAccessibleName(
-            QStringLiteral("%1: %2").arg(kSlotLetters[slot]).arg(phrase));
-    }
+    session_.nextProblem();
+    displayProblem();
 }
 
-void TKest4f1::clearSlots() {
-    static const char kSlotLetters[] = "ABCD";
-    for (std::size_t slot = 0; slot < 4; ++slot) {
-        setCaption(phraseLabels()[slot], QString());
-        setCaption(helpLabels()[slot], QString());
-        setCaption(idLabels()[slot], QStringLiteral("- - -"));
-        slotKind_[slot] = '\0';
-        buttons()[slot]->setAccessibleName(QString(QLatin1Char(kSlotLetters[slot])));
+// Shows the session's problem, or empty slots and why there is none.
+void TKest4f1::displayProblem() {
+    HideHelps();
+    for (std::size_t k = 0; k < slots_.size(); ++k) {
+        const AnswerSlot &slot = slots_[k];
+        const SlotContent &content = session_.slot(k);
+        const QString phrase = fromUtf8(content.phrase);
+        slot.id->setCaption(content.id < 0 ? fromUtf8(kNothingYet) : QString::number(content.id));
+        slot.phrase->setText(phrase);
+        slot.help->setCaption(fromUtf8(content.explanation));
+        slot.button->setAccessibleName(
+            content.id < 0 ? QString(QLatin1Char(slot.letter))
+                           : QStringLiteral("%1: %2").arg(QLatin1Char(slot.letter)).arg(phrase));
     }
+    if (!session_.hasProblem())
+        showAtMessagePlacement(QString::fromStdString(session_.whyNoProblem()));
 }
 
 // --- Judging and score --------------------------------------------------------------
 
-void TKest4f1::slotClick(int slot) {
-    const auto s = static_cast<std::size_t>(slot);
-    if (isRightClick(slotKind_[s], targetLetter_)) {
-        // The report describes the problem just solved, taken before Y
-        // replaces it.
-        const QString explanation = helpLabels()[s]->text();
-        const QString phrase = phraseLabels()[s]->text();
-        ShowPrevProblem(phrase, explanation);
+void TKest4f1::answerSlot(std::size_t slot) {
+    const ClickOutcome outcome = session_.click(slot);
+    if (outcome.right) {
+        ShowPrevProblem();
         Y();
     } else {
         N();
-        helpLabels()[s]->show();
+        slots_[slot].help->show();
     }
-    score_.countClick();
     UpAndDispScore();
 }
 
-void TKest4f1::setFeedback(const QColor &colour, const QString &word) {
+void TKest4f1::setFeedback(const QColor &colour, std::string_view word) {
     setBackground(lRtWrgBkGnd, colour);
     setBackground(lRightWrong, colour);
-    setCaption(lRightWrong, word);
+    lRightWrong->setCaption(fromUtf8(word));
 }
 
 void TKest4f1::Y() {
-    setFeedback(kLime, QStringLiteral("Yes!"));
-    ChooseAndDisplay();
-    score_.countProblem();
+    setFeedback(kLime, kRightClickWord);
+    displayProblem();
 }
 
 void TKest4f1::N() {
-    setFeedback(buttonFace(), QStringLiteral("No!"));
+    setFeedback(buttonFace(), kWrongClickWord);
 }
 
-void TKest4f1::ShowPrevProblem(const QString &phrase, const QString &explanation) {
-    const auto report =
-        prevProblemReport(targetLetter_, phrase.toStdString(), explanation.toStdString());
-    if (!report)
-        return;
-    setCaption(laPrevQuestion, QString::fromStdString(report->phrase));
-    setCaption(laWrongInPrev, QString::fromStdString(report->explanation));
+void TKest4f1::ShowPrevProblem() {
+    laPrevQuestion->setCaption(fromUtf8(session_.report().phrase));
+    laWrongInPrev->setCaption(fromUtf8(session_.report().explanation));
 }
 
 void TKest4f1::InitScoresEtc() {
-    score_ = Score{};
-    setCaption(laPerRt, QStringLiteral("- - -"));
+    session_.resetScore();
+    laPerRt->setCaption(fromUtf8(kNothingYet));
 }
 
 void TKest4f1::UpAndDispScore() {
-    setCaption(laPDone, QString::number(score_.ProblemsDone));
-    setCaption(laClUsed, QString::number(score_.ClicksUsed));
-    if (const std::optional<int> percent = percentCorrect(score_.ProblemsDone, score_.ClicksUsed)) {
-        const std::int64_t wrong = std::int64_t{score_.ClicksUsed} - score_.ProblemsDone;
-        wrongPercent_ = static_cast<double>(wrong) * 100.0 / score_.ClicksUsed;
-        setCaption(laPerRt, QString::number(*percent));
-    }
+    laPDone->setCaption(QString::number(session_.score().ProblemsDone));
+    laClUsed->setCaption(QString::number(session_.score().ClicksUsed));
+    if (const std::optional<int> percent = session_.percentCorrect())
+        laPerRt->setCaption(QString::number(*percent));
 }
 
 // --- Modes ---------------------------------------------------------------------------
 
 void TKest4f1::setMode(const QuizMode &mode, QAction *checked, QAction *unchecked) {
-    targetLetter_ = mode.target;
-    otherLetter_ = mode.other;
-    setCaption(laClickWhich, text(mode.instruction));
+    session_.setMode(mode);
+    laClickWhich->setCaption(fromUtf8(mode.instruction));
     checked->setChecked(true);
     unchecked->setChecked(false);
 }
@@ -662,8 +348,8 @@ void TKest4f1::SetClickWrongMode() {
 void TKest4f1::chooseMode(void (TKest4f1::*setModeLetters)()) {
     // The report of the previous problem goes; the problem on screen is
     // abandoned for one of the chosen mode.
-    setCaption(laPrevQuestion, QString());
-    setCaption(laWrongInPrev, QString());
+    session_.clearReport();
+    ShowPrevProblem();
     (this->*setModeLetters)();
     ChooseAndDisplay();
 }
@@ -682,16 +368,16 @@ void TKest4f1::bAboutClick() {
     meAbout->show();
     bAboutHide->show();
     bAboutHide->setFocus();
-    for (QPushButton *b : buttons())
-        b->setEnabled(false);
+    for (const AnswerSlot &slot : slots_)
+        slot.button->setEnabled(false);
     pScoresEtc->hide();
 }
 
 void TKest4f1::bAboutHideClick() {
     meAbout->hide();
     bAboutHide->hide();
-    for (QPushButton *b : buttons())
-        b->setEnabled(true);
+    for (const AnswerSlot &slot : slots_)
+        slot.button->setEnabled(true);
     pScoresEtc->show();
 }
 
@@ -723,20 +409,17 @@ void TKest4f1::mOmDbug1Click() {
     }
     mOmDbug1->setChecked(true);
     DBLabelsMakeVis();
-    showAtMessagePlacement(QStringLiteral(
-        "When you turn on the Debug option the program begins displaying the ID number of each "
-        "phrase. Report the phrase, it's ID number, and what you think it ought to be (right or "
-        "wrong) if you feel the program is marking you unfairly."));
+    showAtMessagePlacement(fromUtf8(kDebugNotice));
 }
 
 void TKest4f1::DBLabelsMakeVis() {
-    for (QLabel *l : idLabels())
-        l->show();
+    for (const AnswerSlot &slot : slots_)
+        slot.id->show();
 }
 
 void TKest4f1::DBLabelsMakeHidden() {
-    for (QLabel *l : idLabels())
-        l->hide();
+    for (const AnswerSlot &slot : slots_)
+        slot.id->hide();
 }
 
 void TKest4f1::showAtMessagePlacement(const QString &text) {

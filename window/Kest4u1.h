@@ -1,12 +1,10 @@
 #pragma once
 
+#include "AnswerSlot.h"
 #include "Clps.h"
 #include "Desktop.h"
-#include "PhraseList.h"
-#include "QuizMode.h"
-#include "Random.h"
+#include "QuizSession.h"
 #include "RoundStart.h"
-#include "Score.h"
 
 #include <QMainWindow>
 
@@ -24,53 +22,51 @@ namespace kest4 {
 class Canvas;
 class ClickLabel;
 class Panel;
+class TextLabel;
 } // namespace kest4
-
-// The version date, shown in laVer2, the caption and the About text.
-inline constexpr const char *kVersionDate = "4 Sept 09";
 
 // The one window of KEST4: four answer slots, the feedback block, the
 // instruction line, the report of the previous problem, the score panel and
-// the menu. Its construction is the window's creation and runs FormCreate.
+// the menu. It shows what the quiz session holds and passes the learner's
+// clicks and commands to it. Its construction is the window's creation and
+// runs FormCreate.
 class TKest4f1 : public QMainWindow {
     Q_OBJECT
 
 public:
+    // On the real desktop.
     explicit TKest4f1(QWidget *parent = nullptr);
+    // On the given desktop: message boxes, the file dialog, help, the end
+    // request, the command line and the file system all go through it.
+    explicit TKest4f1(std::shared_ptr<kest4::Desktop> desktop, QWidget *parent = nullptr);
     ~TKest4f1() override;
 
     // Controls, in the order the window declares them.
     kest4::ClickLabel *lQ1, *lQ2, *lQ3, *lQ4;
     QPushButton *Button1, *Button2, *Button3, *Button4;
-    QLabel *lRightWrong;
+    kest4::TextLabel *lRightWrong;
     QPlainTextEdit *meAbout;
     QPushButton *bAboutHide;
     QMenuBar *MainMenu1;
     QAction *mQuit1, *mAbout2;
-    QLabel *lVer1, *laVer2;
+    kest4::TextLabel *lVer1, *laVer2;
     QAction *mHelp;
     kest4::Panel *pScoresEtc;
-    QLabel *Label2, *Label3, *Label4, *laPDone, *laClUsed, *laPerRt;
+    kest4::TextLabel *Label2, *Label3, *Label4, *laPDone, *laClUsed, *laPerRt;
     QAction *Startround1;
-    QLabel *lRtWrgBkGnd;
+    kest4::TextLabel *lRtWrgBkGnd;
     kest4::QuestionFileDialog OpenDialog1;
-    QLabel *laDBa, *laDBb, *laDBc, *laDBd;
-    QLabel *laHelp1, *laHelp2, *laHelp3, *laHelp4;
+    kest4::TextLabel *laDBa, *laDBb, *laDBc, *laDBd;
+    kest4::TextLabel *laHelp1, *laHelp2, *laHelp3, *laHelp4;
     QMenu *mOptions1;
     QAction *mOmDbug1;
-    QLabel *laClickWhich, *laPrevQuestion, *laWrongInPrev;
+    kest4::TextLabel *laClickWhich, *laPrevQuestion, *laWrongInPrev;
     QAction *ClickRight1, *ClickWrong1;
 
-    // State other code and tests read.
-    const kest4::PhraseList &phraseList() const { return phraseList_; }
-    std::int32_t LastIndex() const { return phraseList_.LastIndex(); }
+    // What the window shows, and the settings of its rounds.
+    const kest4::QuizSession &session() const { return session_; }
     const QString &QuestionFile() const { return questionFile_; }
     const kest4::QuestionSettings &questionSettings() const { return settings_; }
-    char targetLetter() const { return targetLetter_; }
-    char otherLetter() const { return otherLetter_; }
-    char SlotKind(int slot) const { return slotKind_[static_cast<std::size_t>(slot)]; }
-    const kest4::Score &score() const { return score_; }
-    double WrongPercent() const { return wrongPercent_; }
     const QString &helpFile() const { return helpFile_; }
     QScrollArea *clientArea() const { return clientArea_; }
     kest4::Canvas *canvas() const { return canvas_; }
@@ -79,10 +75,10 @@ public:
     void setRandomSource(std::unique_ptr<kest4::RandomSource> random);
 
 public slots:
-    void Button1Click() { slotClick(0); }
-    void Button2Click() { slotClick(1); }
-    void Button3Click() { slotClick(2); }
-    void Button4Click() { slotClick(3); }
+    void Button1Click() { answerSlot(0); }
+    void Button2Click() { answerSlot(1); }
+    void Button3Click() { answerSlot(2); }
+    void Button4Click() { answerSlot(3); }
     void StartRoundClick();
     void FormActivate();
     void ClickRight1Click();
@@ -99,17 +95,19 @@ public:
     void HideHelps();
     void Y();
     void N();
-    void ShowPrevProblem(const QString &phrase, const QString &explanation);
+    void ShowPrevProblem();
     void InitScoresEtc();
     void UpAndDispScore();
     void SetClickRightMode();
     void SetClickWrongMode();
     void DBLabelsMakeVis();
     void DBLabelsMakeHidden();
-    void ChooseQuestionFile();
-    // False when the file could not be read: its error has been shown and
-    // the round start ends.
-    bool LoadPhraseFile();
+    // The outcome of choosing the file: Ready (QuestionFile names it),
+    // Cancelled, or Ended when a file named on the command line is missing.
+    kest4::RoundOutcome ChooseQuestionFile();
+    // The outcome of reading QuestionFile: Ready, NotFound, BadData, or
+    // Unreadable once its error has been shown.
+    kest4::RoundOutcome LoadPhraseFile();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -118,39 +116,26 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildControls();
+    void buildWindow();
     void buildMenu();
     void FormCreate();
-    void slotClick(int slot);
-    void clearSlots();
-    void setFeedback(const QColor &colour, const QString &word);
+    void answerSlot(std::size_t slot);
+    void displayProblem();
+    void setFeedback(const QColor &colour, std::string_view word);
     void showAtMessagePlacement(const QString &text);
     void queueFirstRound();
     void setMode(const kest4::QuizMode &mode, QAction *checked, QAction *unchecked);
     void chooseMode(void (TKest4f1::*setModeLetters)());
 
-    std::array<QLabel *, 4> phraseLabels() const;
-    std::array<QPushButton *, 4> buttons() const;
-    std::array<QLabel *, 4> helpLabels() const;
-    std::array<QLabel *, 4> idLabels() const;
-
     std::shared_ptr<kest4::Desktop> desktop_;
-    std::unique_ptr<kest4::RandomSource> random_;
+    kest4::QuizSession session_;
+    std::array<kest4::AnswerSlot, 4> slots_{};
     QScrollArea *clientArea_ = nullptr;
     kest4::Canvas *canvas_ = nullptr;
 
-    kest4::PhraseList phraseList_;
-    bool listLoaded_ = false;
     kest4::QuestionSettings settings_;
     QString questionFile_;
-    QString programFolder_;
     QString helpFile_;
-    char targetLetter_ = 'r';
-    char otherLetter_ = 'w';
-    std::array<char, 4> slotKind_{'\0', '\0', '\0', '\0'};
-    kest4::Score score_;
-    double wrongPercent_ = 0.0;
-    kest4::RoundOutcome outcome_ = kest4::RoundOutcome::Ready;
 
     bool firstRoundQueued_ = false;
     bool roundRunning_ = false;

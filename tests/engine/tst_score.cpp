@@ -1,4 +1,4 @@
-#include "Messages.h"
+#include "Texts.h"
 #include "QuizMode.h"
 #include "Score.h"
 

@@ -31,8 +31,11 @@ void TestClps::clps_data() {
     QTest::addColumn<bool>("direct");
     QTest::addColumn<QStringList>("messages");
 
-    const QString tooMany = kTooManyClpsMessage;
-    const QString unknown = kUnrecognisedClpMessage;
+    const QString tooMany = QStringLiteral(
+        "There seem to be too many clps. Some \nwill be ignored. Contact author if you think so "
+        "\nmany are needed.");
+    const QString unknown = QStringLiteral("There is an unrecognised clp, either on the command "
+                                           "line or in KEST4ini.txt on a clp: line");
     const QChar bs('\\');
     const QChar sl('/');
 

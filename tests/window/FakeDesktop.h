@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Desktop.h"
 #include "Kest4u1.h"
+#include "Texts.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -94,10 +95,8 @@ struct Session {
         desktop = std::make_shared<FakeDesktop>();
         desktop->args = std::move(args);
         desktop->answers = std::move(answers);
-        kest4::Desktop::install(desktop);
-        window = std::make_unique<TKest4f1>();
+        window = std::make_unique<TKest4f1>(desktop);
     }
-    ~Session() { kest4::Desktop::install(nullptr); }
 
     // Shows the window and lets the first round start run.
     bool show() {
@@ -132,12 +131,12 @@ struct Session {
         return -1;
     }
     int rightSlot() const {
-        return slotStartingWith(window->targetLetter() == 'w' ? QStringLiteral("wrong")
-                                                              : QStringLiteral("right"));
+        return slotStartingWith(window->session().targetLetter() == 'w' ? QStringLiteral("wrong")
+                                                                        : QStringLiteral("right"));
     }
     int wrongSlot() const {
-        return slotStartingWith(window->targetLetter() == 'w' ? QStringLiteral("right")
-                                                              : QStringLiteral("wrong"));
+        return slotStartingWith(window->session().targetLetter() == 'w' ? QStringLiteral("right")
+                                                                        : QStringLiteral("wrong"));
     }
 
     void clickButton(int slot) {

@@ -130,7 +130,7 @@ void TestBadInput::badInput() {
     if (unreadable)
         s.desktop->unreadable << path;
     QVERIFY(s.show());
-    QCOMPARE(s.window->LastIndex(), 7);
+    QCOMPARE(s.window->session().LastIndex(), 7);
     s.clickButton(s.rightSlot());
     QStringList before;
     for (QLabel *l : s.phrases())
@@ -143,7 +143,7 @@ void TestBadInput::badInput() {
     switch (result) {
     case Result::Problem:
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
-        QVERIFY(s.rightSlot() >= 0 || s.window->SlotKind(0) != '\0');
+        QVERIFY(s.rightSlot() >= 0 || s.window->session().SlotKind(0) != '\0');
         break;
     case Result::BadData:
         QCOMPARE(messages, QStringList{kBadData});
@@ -161,7 +161,7 @@ void TestBadInput::badInput() {
         break;
     }
     if (lastIndex != -2)
-        QCOMPARE(s.window->LastIndex(), lastIndex);
+        QCOMPARE(s.window->session().LastIndex(), lastIndex);
     // Every outcome but a new problem leaves the old problem on screen, and
     // the round is reset whatever happened.
     if (result != Result::Problem && result != Result::Any) {
@@ -173,11 +173,11 @@ void TestBadInput::badInput() {
     QCOMPARE(s.window->laPDone->text(), QString("0"));
     QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));
     if (input == "longline")
-        QCOMPARE(s.window->phraseList().line(0).size(), std::size_t{4096});
+        QCOMPARE(s.window->session().list().line(0).size(), std::size_t{4096});
     if (input == "huge")
         QVERIFY(messages.first().contains("1 GiB"));
     // The window still plays.
-    if (s.window->SlotKind(0) != '\0' && s.rightSlot() >= 0) {
+    if (s.window->session().SlotKind(0) != '\0' && s.rightSlot() >= 0) {
         s.clickButton(s.rightSlot());
         QCOMPARE(s.window->laPDone->text(), QString("1"));
     }

@@ -273,7 +273,7 @@ void TestLayout::startUpState() {
     QVERIFY(s.window->meAbout->isHidden());
     QVERIFY(s.window->meAbout->isReadOnly());
     for (int slot = 0; slot < 4; ++slot)
-        QCOMPARE(s.window->SlotKind(slot), '\0');
+        QCOMPARE(s.window->session().SlotKind(slot), '\0');
     // Shown in the system's window colour; the score panel keeps the button face.
     QCOMPARE(s.window->canvas()->palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Base));

@@ -39,7 +39,7 @@ void TestMonkey::tenThousandActions() {
     int solved = 0;
 
     for (int step = 0; step < 10'000; ++step) {
-        const int problemsBefore = w.score().ProblemsDone;
+        const int problemsBefore = w.session().score().ProblemsDone;
         const qsizetype messagesBefore = s.desktop->messages.size();
         bool newProblemExpected = false;
         const int action = static_cast<int>(random.bounded(20));
@@ -100,14 +100,14 @@ void TestMonkey::tenThousandActions() {
         }
         if (trail.size() > 600)
             trail = trail.right(300);
-        if (w.score().ProblemsDone > problemsBefore) {
+        if (w.session().score().ProblemsDone > problemsBefore) {
             newProblemExpected = true;
             ++solved;
         }
         const QByteArray where = QString("step %1:%2").arg(step).arg(trail.right(120)).toUtf8();
 
         // The score and what shows it.
-        const kest4::Score &score = w.score();
+        const kest4::Score &score = w.session().score();
         QVERIFY2(0 <= score.ProblemsDone && score.ProblemsDone <= score.ClicksUsed, where);
         QVERIFY2(w.laPDone->text() == QString::number(score.ProblemsDone), where);
         QVERIFY2(w.laClUsed->text() == QString::number(score.ClicksUsed), where);
@@ -120,9 +120,9 @@ void TestMonkey::tenThousandActions() {
         int target = 0, other = 0, none = 0;
         QSet<QString> ids;
         for (int i = 0; i < 4; ++i) {
-            const char kind = w.SlotKind(i);
-            target += kind == w.targetLetter();
-            other += kind == w.otherLetter();
+            const char kind = w.session().SlotKind(i);
+            target += kind == w.session().targetLetter();
+            other += kind == w.session().otherLetter();
             none += kind == '\0';
             if (kind != '\0')
                 ids.insert(s.ids()[std::size_t(i)]->text());
@@ -140,8 +140,8 @@ void TestMonkey::tenThousandActions() {
             QVERIFY2(b->isEnabled() == !aboutOpen, where);
 
         // Menus and options.
-        QVERIFY2(w.ClickRight1->isChecked() == (w.targetLetter() == 'r'), where);
-        QVERIFY2(w.ClickWrong1->isChecked() == (w.targetLetter() == 'w'), where);
+        QVERIFY2(w.ClickRight1->isChecked() == (w.session().targetLetter() == 'r'), where);
+        QVERIFY2(w.ClickWrong1->isChecked() == (w.session().targetLetter() == 'w'), where);
         for (QLabel *id : s.ids())
             QVERIFY2(id->isVisible() == w.mOmDbug1->isChecked(), where);
     }

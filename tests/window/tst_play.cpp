@@ -78,7 +78,7 @@ void TestPlay::rightClicksCountAndShowPercentFromTheFourth() {
     // A wrong click now: 4 of 5.
     s.clickButton(s.wrongSlot());
     QCOMPARE(s.window->laPerRt->text(), QString("80"));
-    QCOMPARE(s.window->WrongPercent(), 20.0);
+    QCOMPARE(s.window->session().WrongPercent(), 20.0);
     QVERIFY(s.desktop->messages.isEmpty());
 }
 
@@ -223,12 +223,12 @@ void TestPlay::switchingModes() {
     QCOMPARE(s.window->laClickWhich->text(), QString("Click the one that is wrong"));
     QVERIFY(s.window->ClickWrong1->isChecked());
     QVERIFY(!s.window->ClickRight1->isChecked());
-    QCOMPARE(s.window->targetLetter(), 'w');
+    QCOMPARE(s.window->session().targetLetter(), 'w');
     // A new ClickWrong problem: one wrong phrase among three right ones.
     int wrongPhrases = 0;
     for (int slot = 0; slot < 4; ++slot) {
         wrongPhrases += s.phrases()[std::size_t(slot)]->text().startsWith("wrong");
-        QCOMPARE(s.window->SlotKind(slot),
+        QCOMPARE(s.window->session().SlotKind(slot),
                  s.phrases()[std::size_t(slot)]->text().startsWith("wrong") ? 'w' : 'r');
         QVERIFY(!s.helps()[std::size_t(slot)]->isVisible());
     }
@@ -242,7 +242,7 @@ void TestPlay::switchingModes() {
     QCOMPARE(s.window->laClickWhich->text(), QString("Click the one that has no fault"));
     QVERIFY(s.window->ClickRight1->isChecked());
     QVERIFY(!s.window->ClickWrong1->isChecked());
-    QCOMPARE(s.window->targetLetter(), 'r');
+    QCOMPARE(s.window->session().targetLetter(), 'r');
 }
 
 void TestPlay::choosingTheModeInForceKeepsItsCheckMark() {
@@ -276,7 +276,7 @@ void TestPlay::aModeTheFileCannotServe() {
         QVERIFY(s.phrases()[std::size_t(slot)]->text().isEmpty());
         QVERIFY(s.helps()[std::size_t(slot)]->text().isEmpty());
         QCOMPARE(s.ids()[std::size_t(slot)]->text(), QString("- - -"));
-        QCOMPARE(s.window->SlotKind(slot), '\0');
+        QCOMPARE(s.window->session().SlotKind(slot), '\0');
     }
     // Nothing on screen can be judged right now.
     s.clickButton(0);

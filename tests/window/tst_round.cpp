@@ -70,7 +70,7 @@ private slots:
 void TestRound::startWithoutClpsAndCancel() {
     Session s;
     QVERIFY(s.desktop->messages.isEmpty());
-    QCOMPARE(s.window->targetLetter(), 'r');
+    QCOMPARE(s.window->session().targetLetter(), 'r');
     QVERIFY(s.show());
     QCOMPARE(s.desktop->dialogs.size(), 1);
     const kest4::QuestionFileDialog &dialog = s.desktop->dialogs.first();
@@ -112,7 +112,7 @@ void TestRound::aChosenFileGivesTheFirstProblem() {
     QVERIFY(s.show());
     QVERIFY(s.desktop->messages.isEmpty());
     QCOMPARE(s.window->QuestionFile(), fixture("set.txt"));
-    QCOMPARE(s.window->LastIndex(), 7);
+    QCOMPARE(s.window->session().LastIndex(), 7);
     QVERIFY(s.rightSlot() >= 0);
     QCOMPARE(QApplication::focusWidget(), s.window->Button1);
 }
@@ -123,7 +123,7 @@ void TestRound::everyRoundReadsTheFileAgain() {
     QFile::copy(fixture("set.txt"), path);
     Session s({}, {path, path});
     QVERIFY(s.show());
-    QCOMPARE(s.window->LastIndex(), 7);
+    QCOMPARE(s.window->session().LastIndex(), 7);
     s.clickButton(s.rightSlot());
     s.clickButton(s.wrongSlot());
     QFile f(path);
@@ -132,7 +132,7 @@ void TestRound::everyRoundReadsTheFileAgain() {
     f.close();
     s.window->Startround1->trigger();
     QCOMPARE(s.desktop->dialogs.size(), 2);
-    QCOMPARE(s.window->LastIndex(), 8);
+    QCOMPARE(s.window->session().LastIndex(), 8);
     QCOMPARE(s.window->laPDone->text(), QString("0"));
     QCOMPARE(s.window->laClUsed->text(), QString("0"));
     QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));
@@ -146,7 +146,7 @@ void TestRound::cancellingALaterRoundKeepsTheProblem() {
     s.window->Startround1->trigger(); // cancelled
     QCOMPARE(s.desktop->messageTexts(), QStringList{kCancelled});
     QCOMPARE(phraseTexts(s), shown);
-    QCOMPARE(s.window->LastIndex(), 7);
+    QCOMPARE(s.window->session().LastIndex(), 7);
     QCOMPARE(s.window->QuestionFile(), fixture("set.txt"));
     QCOMPARE(s.window->laPDone->text(), QString("0"));
     QCOMPARE(s.window->laPerRt->text(), QString("- - -"));
@@ -163,7 +163,7 @@ void TestRound::badData() {
     QCOMPARE(s.desktop->messageTexts(), QStringList{kBadData});
     QCOMPARE(s.desktop->messages.first().at, std::optional<QPoint>(s.messagePlace()));
     // The rejected lines are loaded; the old problem stays on screen.
-    QCOMPARE(s.window->LastIndex(), 2);
+    QCOMPARE(s.window->session().LastIndex(), 2);
     QCOMPARE(s.window->QuestionFile(), fixture("rightonly.txt"));
     QCOMPARE(phraseTexts(s), shown);
     QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));
@@ -171,7 +171,7 @@ void TestRound::badData() {
     s.clickButton(s.rightSlot());
     QCOMPARE(s.desktop->messages.size(), 2);
     QVERIFY(s.desktop->messages.last().text.startsWith("ClickRight cannot be played"));
-    QCOMPARE(s.window->SlotKind(0), '\0');
+    QCOMPARE(s.window->session().SlotKind(0), '\0');
     // The next round opens the dialog again.
     s.window->Startround1->trigger();
     QCOMPARE(s.desktop->dialogs.size(), 3);
@@ -189,7 +189,7 @@ void TestRound::fileGoneBetweenDialogAndLoad() {
     QCOMPARE(s.desktop->messageTexts(), (QStringList{kNotFound1, kNotFound2}));
     for (const FakeDesktop::Message &m : s.desktop->messages)
         QCOMPARE(m.at, std::optional<QPoint>(s.messagePlace()));
-    QCOMPARE(s.window->LastIndex(), 7);
+    QCOMPARE(s.window->session().LastIndex(), 7);
 }
 
 void TestRound::unreadableFile() {
@@ -207,7 +207,7 @@ void TestRound::unreadableFile() {
     QVERIFY(m.error);
     QVERIFY(m.text.contains(path));
     QVERIFY(m.text.contains("Permission denied"));
-    QCOMPARE(s.window->LastIndex(), 7);
+    QCOMPARE(s.window->session().LastIndex(), 7);
     QCOMPARE(phraseTexts(s), shown);
     QCOMPARE(s.window->laPDone->text(), QString("0"));
     QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));

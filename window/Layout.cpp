@@ -1,0 +1,218 @@
+#include "Layout.h"
+
+#include "Controls.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <array>
+
+namespace kest4 {
+
+namespace {
+
+using K = ControlKind;
+
+// clang-format off
+const ControlSpec kControls[] = {
+    // name            kind             left, top, w, h         caption                            face               centred in panel
+    {"lRtWrgBkGnd",     K::Label,        {192, 16, 97, 16},      "",                                Face::Window,      false, false},
+    {"laVer2",          K::SizedLabel,   {32, 64, 41, 16},       "laVer2",                          Face::Window,      false, false},
+    {"lVer1",           K::SizedLabel,   {32, 40, 53, 16},       "Version:",                        Face::Window,      false, false},
+    {"lQ1",             K::PhraseLabel,  {57, 100, 620, 48},     "<Option 1>",                      Face::Phrase,      false, false},
+    {"lQ2",             K::PhraseLabel,  {57, 195, 620, 48},     "<Option 2>",                      Face::Phrase,      false, false},
+    {"lQ3",             K::PhraseLabel,  {57, 289, 620, 48},     "<Option 3>",                      Face::Phrase,      false, false},
+    {"lQ4",             K::PhraseLabel,  {57, 384, 620, 48},     "<Option 4>",                      Face::Phrase,      false, false},
+    {"lRightWrong",     K::Label,        {192, 32, 97, 33},      "",                                Face::Feedback,    true,  false},
+    {"laDBa",           K::SizedLabel,   {16, 144, 18, 15},      "- - -",                           Face::Id,          false, false},
+    {"laDBb",           K::SizedLabel,   {16, 244, 18, 15},      "- - -",                           Face::Id,          false, false},
+    {"laDBc",           K::SizedLabel,   {16, 340, 18, 15},      "- - -",                           Face::Id,          false, false},
+    {"laDBd",           K::SizedLabel,   {16, 416, 18, 15},      "- - -",                           Face::Id,          false, false},
+    {"laHelp1",         K::SizedLabel,   {57, 152, 54, 16},      "<Help1>",                         Face::Window,      false, false},
+    {"laHelp2",         K::SizedLabel,   {57, 247, 54, 16},      "<Help2>",                         Face::Window,      false, false},
+    {"laHelp3",         K::SizedLabel,   {57, 341, 58, 16},      "<Help 3>",                        Face::Window,      false, false},
+    {"laHelp4",         K::SizedLabel,   {57, 436, 54, 16},      "<Help4>",                         Face::Window,      false, false},
+    {"laClickWhich",    K::SizedLabel,   {200, 464, 258, 23},    "Click the one that has no fault", Face::Instruction, false, false},
+    {"laPrevQuestion",  K::Label,        {16, 488, 689, 16},     "",                                Face::WindowBold,  false, false},
+    {"laWrongInPrev",   K::Label,        {16, 504, 705, 16},     "",                                Face::Window,      false, false},
+    // The phrase list lives in the quiz session; no hidden line store is needed.
+    {"Button1",         K::Button,       {16, 100, 25, 25},      "A",                               Face::Window,      false, false},
+    {"Button2",         K::Button,       {16, 192, 25, 25},      "B",                               Face::Window,      false, false},
+    {"Button3",         K::Button,       {16, 292, 25, 25},      "C",                               Face::Window,      false, false},
+    {"Button4",         K::Button,       {16, 384, 25, 25},      "D",                               Face::Window,      false, false},
+    {"meAbout",         K::TextBox,      {512, 176, 689, 337},   "",                                Face::Window,      false, false},
+    {"bAboutHide",      K::Button,       {8, 8, 57, 49},         "OK",                              Face::Window,      false, false},
+    {"pScoresEtc",      K::Panel,        {328, 8, 385, 65},      "pScoresEtc",                      Face::Window,      false, false},
+    {"Label2",          K::Label,        {8, 8, 113, 18},        "Problems Done",                   Face::Window,      true,  true},
+    {"Label3",          K::Label,        {128, 8, 89, 18},       "Clicks Used",                     Face::Window,      true,  true},
+    {"Label4",          K::Label,        {224, 8, 145, 18},      "Percent Correct Clicks",          Face::Window,      true,  true},
+    {"laPDone",         K::Label,        {40, 24, 42, 16},       "0",                               Face::Window,      true,  true},
+    {"laClUsed",        K::Label,        {152, 24, 42, 16},      "0",                               Face::Window,      true,  true},
+    {"laPerRt",         K::Label,        {280, 24, 42, 16},      "xxx",                             Face::Window,      true,  true},
+};
+// clang-format on
+
+const MenuSpec kMenu[] = {
+    {"Startround1", "&Start round   "},
+    {"mQuit1", "&Quit      "},
+    {"mOmDbug1", "Debug", true},
+    {"ClickRight1", "ClickRight", true},
+    {"ClickWrong1", "ClickWrong", true},
+    {"mAbout2", "&About      "},
+    {"mHelp", "&Help"},
+};
+
+// With the About text and OK hidden, Tab cycles through the letter buttons.
+const std::array<const char *, 6> kTabOrder = {"bAboutHide", "meAbout", "Button1",
+                                               "Button2",    "Button3", "Button4"};
+
+QFont font(const char *family, int pixelHeight, bool bold = false, bool italic = false) {
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(pixelHeight);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+// A font for the program's own words only (ASCII): it needs no fallback
+// fonts for other scripts, which saves working them out at start-up.
+QFont ownWords(QFont f) {
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+}
+
+bool blackText(Face face) {
+    return face != Face::Window && face != Face::WindowBold;
+}
+
+QLabel *makeLabel(const ControlSpec &spec, QWidget *parent) {
+    QLabel *label;
+    if (spec.kind == K::PhraseLabel) {
+        auto *phrase = new ClickLabel(parent);
+        phrase->setWordWrap(true);
+        label = phrase;
+    } else {
+        auto *text = new TextLabel(parent);
+        text->setSizedToText(spec.kind == K::SizedLabel);
+        label = text;
+    }
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment((spec.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    label->setAutoFillBackground(true);
+    label->setFocusPolicy(Qt::NoFocus);
+    if (spec.face != Face::Window)
+        label->setFont(fontOf(spec.face));
+    if (blackText(spec.face)) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(palette);
+    }
+    label->setGeometry(spec.place);
+    if (auto *text = qobject_cast<TextLabel *>(label))
+        text->setCaption(QString::fromLatin1(spec.caption));
+    else
+        label->setText(QString::fromLatin1(spec.caption));
+    return label;
+}
+
+QWidget *makeControl(const ControlSpec &spec, QWidget *parent) {
+    switch (spec.kind) {
+    case K::Label:
+    case K::SizedLabel:
+    case K::PhraseLabel:
+        return makeLabel(spec, parent);
+    case K::Button: {
+        auto *button = new QPushButton(QString::fromLatin1(spec.caption), parent);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setGeometry(spec.place);
+        return button;
+    }
+    case K::TextBox: {
+        auto *text = new QPlainTextEdit(parent);
+        text->setReadOnly(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        text->setFocusPolicy(Qt::StrongFocus);
+        text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        text->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        text->setGeometry(spec.place);
+        return text;
+    }
+    case K::Panel: {
+        auto *panel = new Panel(parent);
+        panel->setGeometry(spec.place);
+        panel->setCaption(QString::fromLatin1(spec.caption));
+        panel->setFocusPolicy(Qt::NoFocus);
+        return panel;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::span<const ControlSpec> windowControls() {
+    return kControls;
+}
+
+std::span<const MenuSpec> windowMenu() {
+    return kMenu;
+}
+
+void installFontSubstitutes() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("BlackChancery"), QStringLiteral("Z003"));
+    QFont::insertSubstitution(QStringLiteral("System"), QStringLiteral("DejaVu Sans"));
+}
+
+QFont fontOf(Face face) {
+    switch (face) {
+    case Face::Window:
+        return font("System", 13);
+    case Face::WindowBold:
+        return font("System", 13, true);
+    case Face::Phrase:
+        return font("Times New Roman", 21);
+    case Face::Instruction:
+        return ownWords(font("Times New Roman", 21, false, true));
+    case Face::Feedback:
+        return ownWords(font("BlackChancery", 24));
+    case Face::Id:
+        return font("Arial", 12);
+    }
+    return font("System", 13);
+}
+
+QHash<QString, QWidget *> buildControls(QWidget *canvas) {
+    QHash<QString, QWidget *> built;
+    std::vector<QWidget *> labels;
+    QWidget *panel = nullptr;
+    for (const ControlSpec &spec : kControls) {
+        QWidget *control = makeControl(spec, spec.inPanel ? panel : canvas);
+        control->setObjectName(QString::fromLatin1(spec.name));
+        built.insert(control->objectName(), control);
+        if (spec.kind == K::Panel)
+            panel = control;
+        if (qobject_cast<QLabel *>(control))
+            labels.push_back(control);
+    }
+    // Labels are drawn beneath every button, text control and panel; among
+    // themselves they keep their creation order.
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it)
+        (*it)->lower();
+    for (std::size_t i = 1; i < kTabOrder.size(); ++i)
+        QWidget::setTabOrder(built.value(QString::fromLatin1(kTabOrder[i - 1])),
+                             built.value(QString::fromLatin1(kTabOrder[i])));
+    return built;
+}
+
+} // namespace kest4
