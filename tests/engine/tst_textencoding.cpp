@@ -22,6 +22,8 @@ private slots:
     void detectionIsTheSameInAnyPieces_data() { detection_data(); }
     void detectionIsTheSameInAnyPieces();
     void firstInvalidOffset();
+    void sequenceLength_data();
+    void sequenceLength();
     void display_data();
     void display();
     void listJudgesTheWholeTextBeforeNul();
@@ -104,6 +106,37 @@ void TestTextEncoding::listJudgesTheWholeTextBeforeNul() {
     QCOMPARE(list.encoding(), TextEncoding::Windows1252);
     QCOMPARE(QString::fromStdString(displayText(list.line(0), list.encoding())),
              QString::fromUtf8("rcaf\u00C3\u00A9"));
+}
+
+void TestTextEncoding::sequenceLength_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("length"); // 0: no valid sequence begins the bytes
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("ASCII") << QByteArray("ab") << 1;
+    QTest::newRow("two bytes") << QByteArray("\xC3\xA9x") << 2;
+    QTest::newRow("three bytes") << QByteArray("\xE2\x82\xAC") << 3;
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << 4;
+    QTest::newRow("highest code point") << QByteArray("\xF4\x8F\xBF\xBF") << 4;
+    QTest::newRow("overlong two") << QByteArray("\xC0\xAF") << 0;
+    QTest::newRow("overlong three") << QByteArray("\xE0\x80\x80") << 0;
+    QTest::newRow("overlong four") << QByteArray("\xF0\x80\x80\x80") << 0;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << 0;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << 0;
+    QTest::newRow("lead F5") << QByteArray("\xF5\x80\x80\x80") << 0;
+    QTest::newRow("stray continuation") << QByteArray("\x80") << 0;
+    QTest::newRow("cut off") << QByteArray("\xE2\x82") << 0;
+    QTest::newRow("broken by ASCII") << QByteArray("\xE2\x82x") << 0;
+}
+
+void TestTextEncoding::sequenceLength() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, length);
+    QCOMPARE(utf8SequenceLength(view(bytes)), std::size_t(length));
+    // The validator follows the same rule.
+    if (length > 0 && length == bytes.size())
+        QVERIFY(detectEncoding(view(bytes)) != TextEncoding::Windows1252);
+    if (length == 0 && !bytes.isEmpty())
+        QCOMPARE(detectEncoding(view(bytes)), TextEncoding::Windows1252);
 }
 
 QTEST_APPLESS_MAIN(TestTextEncoding)

@@ -127,21 +127,38 @@ void TestClps::clps() {
 }
 
 void TestClps::cutCountsCharacters_data() {
-    QTest::addColumn<QString>("parameter");
-    QTest::addColumn<QString>("kept");
-    QTest::newRow("short") << "QF:a"
-                           << "QF:a";
-    QTest::newRow("exactly 35") << QString(35, 'x') << QString(35, 'x');
-    QTest::newRow("36") << QString(36, 'x') << QString(35, 'x');
+    QTest::addColumn<QByteArray>("parameter");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("short") << QByteArray("QF:a") << QByteArray("QF:a");
+    QTest::newRow("exactly 35") << QByteArray(35, 'x') << QByteArray(35, 'x');
+    QTest::newRow("36") << QByteArray(36, 'x') << QByteArray(35, 'x');
     QTest::newRow("non-ASCII letters are one character each")
-        << "QF:" + QString(40, QChar(0x00E9)) << "QF:" + QString(32, QChar(0x00E9));
+        << ("QF:" + QString(40, QChar(0x00E9))).toUtf8()
+        << ("QF:" + QString(32, QChar(0x00E9))).toUtf8();
+    QTest::newRow("four-byte characters are one character each")
+        << "QF:" + QByteArray("\xF0\x9F\x98\x80").repeated(40)
+        << "QF:" + QByteArray("\xF0\x9F\x98\x80").repeated(32);
+    // Not valid UTF-8, so every byte counts as one character.
+    QTest::newRow("overlong forms are bytes")
+        << "QF:" + QByteArray("\xE0\x80\x80").repeated(20)
+        << "QF:" + QByteArray("\xE0\x80\x80").repeated(20).left(32);
+    QTest::newRow("surrogates are bytes")
+        << "QF:" + QByteArray("\xED\xA0\x80").repeated(20)
+        << "QF:" + QByteArray("\xED\xA0\x80").repeated(20).left(32);
+    QTest::newRow("above U+10FFFF are bytes")
+        << "QF:" + QByteArray("\xF4\x90\x80\x80").repeated(20)
+        << "QF:" + QByteArray("\xF4\x90\x80\x80").repeated(20).left(32);
+    QTest::newRow("a character cut off at the end is bytes")
+        << QByteArray(33, 'x') + "\xE2\x82" << QByteArray(33, 'x') + "\xE2\x82";
+    QTest::newRow("latin-1 bytes")
+        << "QF:caf" + QByteArray(40, '\xE9') << "QF:caf" + QByteArray(29, '\xE9');
 }
 
 void TestClps::cutCountsCharacters() {
-    QFETCH(QString, parameter);
-    QFETCH(QString, kept);
-    QCOMPARE(QString::fromStdString(cutClp(parameter.toStdString())), kept);
+    QFETCH(QByteArray, parameter);
+    QFETCH(QByteArray, kept);
+    QCOMPARE(QByteArray::fromStdString(cutClp(parameter.toStdString())), kept);
 }
 
-QTEST_APPLESS_MAIN(TestClps)
+QTEST_MAIN(TestClps)
 #include "tst_clps.moc"

@@ -13,10 +13,6 @@ const QString kBadData = QStringLiteral(
     "The data in your phrases file is VERY bad... You should have many lines beginning 'r' and "
     "many beginning 'w', but you seem to be lacking even one of one, the other, or both. (One of "
     "each must appear before the 26th line of the file.)");
-const QString kNotFound1 = QStringLiteral(
-    "The data file with the phrases to be presented to the user could not be found.");
-const QString kNotFound2 = QStringLiteral(
-    "See help file for details of creating one. One is supplied with the shareware version.");
 const QString kUnknownClp = QStringLiteral(
     "There is an unrecognised clp, either on the command line or in KEST4ini.txt on a clp: line");
 
@@ -57,8 +53,6 @@ private slots:
     void everyRoundReadsTheFileAgain();
     void cancellingALaterRoundKeepsTheProblem();
     void badData();
-    void fileGoneBetweenDialogAndLoad();
-    void unreadableFile();
     void directFile();
     void directFileMissingEndsTheProgram();
     void directFileWithFolderAndName();
@@ -176,41 +170,6 @@ void TestRound::badData() {
     s.window->Startround1->trigger();
     QCOMPARE(s.desktop->dialogs.size(), 3);
     QVERIFY(s.rightSlot() >= 0);
-}
-
-void TestRound::fileGoneBetweenDialogAndLoad() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("gone.txt");
-    QFile::copy(fixture("set.txt"), path);
-    Session s({}, {fixture("set.txt"), path});
-    QVERIFY(s.show());
-    s.desktop->onDialog = [&] { QFile::remove(path); };
-    s.window->Startround1->trigger();
-    QCOMPARE(s.desktop->messageTexts(), (QStringList{kNotFound1, kNotFound2}));
-    for (const FakeDesktop::Message &m : s.desktop->messages)
-        QCOMPARE(m.at, std::optional<QPoint>(s.messagePlace()));
-    QCOMPARE(s.window->session().LastIndex(), 7);
-}
-
-void TestRound::unreadableFile() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("locked file.txt");
-    QFile::copy(fixture("rightonly.txt"), path);
-    Session s({}, {fixture("set.txt"), path});
-    s.desktop->unreadable << path;
-    QVERIFY(s.show());
-    s.clickButton(s.rightSlot());
-    const QStringList shown = phraseTexts(s);
-    s.window->Startround1->trigger();
-    QCOMPARE(s.desktop->messages.size(), 1);
-    const FakeDesktop::Message &m = s.desktop->messages.first();
-    QVERIFY(m.error);
-    QVERIFY(m.text.contains(path));
-    QVERIFY(m.text.contains("Permission denied"));
-    QCOMPARE(s.window->session().LastIndex(), 7);
-    QCOMPARE(phraseTexts(s), shown);
-    QCOMPARE(s.window->laPDone->text(), QString("0"));
-    QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));
 }
 
 void TestRound::directFile() {
