@@ -39,7 +39,6 @@ public:
     explicit QuizSession(std::unique_ptr<RandomSource> random);
 
     void setRandomSource(std::unique_ptr<RandomSource> random) { random_ = std::move(random); }
-    bool hasRandomSource() const { return random_ != nullptr; }
 
     // --- The phrase list ---
     // Puts the lines of a newly read file in place of the list; the problem
@@ -58,7 +57,7 @@ public:
 
     // --- The problem ---
     // Forms a new problem of the mode from the list. When the list cannot
-    // supply one, returns false and empties the slots, so that nothing of an
+    // supply one (or no random source has been given), returns false and empties the slots, so that nothing of an
     // earlier problem is judged against the mode now in force.
     bool nextProblem();
     bool hasProblem() const { return slots_[0].kind != '\0'; }
@@ -68,7 +67,7 @@ public:
     std::string whyNoProblem() const;
 
     // --- Judging and the score ---
-    // Judges a click on slot k. A right click reports the problem just solved
+    // Judges a click on slot k (0 to 3). A right click reports the problem just solved
     // (ClickWrong mode), forms the next problem and counts a problem done;
     // every click counts as a click used.
     ClickOutcome click(std::size_t k);

@@ -59,10 +59,6 @@ TKest4f1::TKest4f1(std::shared_ptr<Desktop> desktop, QWidget *parent)
 
 TKest4f1::~TKest4f1() = default;
 
-void TKest4f1::setRandomSource(std::unique_ptr<RandomSource> random) {
-    session_.setRandomSource(std::move(random));
-}
-
 void TKest4f1::buildWindow() {
     setObjectName(QStringLiteral("Kest4f1"));
     setWindowTitle(QStringLiteral("Kest4f1"));
@@ -241,9 +237,8 @@ void TKest4f1::FormCreate() {
     questionFile_.clear();
     pScoresEtc->setCaption(QString());
 
-    // The one seeding of a run, unless a test put in its own source.
-    if (!session_.hasRandomSource())
-        session_.setRandomSource(std::make_unique<SeededRandom>(clockSeed()));
+    // The one seeding of a run.
+    session_.setRandomSource(std::make_unique<SeededRandom>(clockSeed()));
 
     // The window is designed in the button-face colour and shown in the
     // system's window colour.

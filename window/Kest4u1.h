@@ -71,9 +71,6 @@ public:
     QScrollArea *clientArea() const { return clientArea_; }
     kest4::Canvas *canvas() const { return canvas_; }
 
-    // Replaces the clock-seeded source, for tests that need known draws.
-    void setRandomSource(std::unique_ptr<kest4::RandomSource> random);
-
 public slots:
     void Button1Click() { answerSlot(0); }
     void Button2Click() { answerSlot(1); }

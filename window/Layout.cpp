@@ -154,10 +154,6 @@ QWidget *makeControl(const ControlSpec &spec, QWidget *parent) {
 
 } // namespace
 
-std::span<const ControlSpec> windowControls() {
-    return kControls;
-}
-
 std::span<const MenuSpec> windowMenu() {
     return kMenu;
 }

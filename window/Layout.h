@@ -43,9 +43,6 @@ struct ControlSpec {
     bool inPanel = false;
 };
 
-// Every control, in creation order.
-std::span<const ControlSpec> windowControls();
-
 // The menu bar's entries and the Options drop-down's items, left to right
 // and top to bottom. Items of the drop-down carry check marks.
 struct MenuSpec {
