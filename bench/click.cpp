@@ -19,8 +19,8 @@ namespace {
 class DirectDesktop : public kest4::QtDesktop {
 public:
     explicit DirectDesktop(QString name) : name_(std::move(name)) {}
-    QStringList arguments() override {
-        return {QStringLiteral("QFD"), QStringLiteral("QP:"), QStringLiteral("QF:") + name_};
+    std::vector<std::string> parameters() override {
+        return {"QFD", "QP:", "QF:" + name_.toStdString()};
     }
 
 private:

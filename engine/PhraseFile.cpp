@@ -32,31 +32,53 @@ private:
 PhraseFileRead failed(const std::string &path, std::string_view reason) {
     PhraseFileRead result;
     result.status = PhraseFileRead::Status::Failed;
-    result.error = cannotReadMessage(path, reason);
+    result.error = cannotReadMessage(displayName(path), reason);
     return result;
+}
+
+std::string systemReason(int error) {
+    return std::strerror(error) + std::string(".");
+}
+
+// Failures of stat or open that mean no file of that name is there to read.
+bool namesNothing(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP;
 }
 
 } // namespace
 
-bool isRegularFile(const std::string &path) {
+std::string displayName(const std::string &path) {
+    return displayText(path, detectEncoding(path));
+}
+
+FileCheck checkPhraseFile(const std::string &path) {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (path.empty())
+        return {};
+    if (::stat(path.c_str(), &st) == 0)
+        return {S_ISREG(st.st_mode) ? FileCheck::Result::Regular : FileCheck::Result::NotFound, {}};
+    const int error = errno;
+    if (namesNothing(error))
+        return {};
+    return {FileCheck::Result::Unreachable,
+            cannotReadMessage(displayName(path), systemReason(error))};
 }
 
 namespace {
 
-PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer) {
+PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
+                               ReadProgress *progress) {
     // Non-blocking, so that a FIFO put in place of the file after the check
     // above cannot hold the program up; it is refused below.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
-        if (errno == ENOENT)
+        if (namesNothing(errno))
             return {};
-        return failed(path, std::strerror(errno) + std::string("."));
+        return failed(path, systemReason(errno));
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        return failed(path, std::strerror(errno) + std::string("."));
+        return failed(path, systemReason(errno));
     if (!S_ISREG(st.st_mode))
         return {};
     if (static_cast<std::uint64_t>(st.st_size) > kMaxPhraseFileBytes)
@@ -73,7 +95,7 @@ PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer) 
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return failed(path, std::strerror(errno) + std::string("."));
+            return failed(path, systemReason(errno));
         }
         if (got == 0)
             break;
@@ -82,6 +104,11 @@ PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer) 
         if (total > kMaxPhraseFileBytes)
             return failed(path, tooLargeReason(kMaxPhraseFileBytes));
         builder.commit(static_cast<std::size_t>(got));
+        if (progress && !progress->carryOn(total, static_cast<std::uint64_t>(st.st_size))) {
+            PhraseFileRead stopped;
+            stopped.status = PhraseFileRead::Status::Stopped;
+            return stopped;
+        }
     }
 
     PhraseFileRead result;
@@ -92,11 +119,19 @@ PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer) 
 
 } // namespace
 
-PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer) {
-    if (!isRegularFile(path))
+PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer,
+                              ReadProgress *progress) {
+    const FileCheck check = checkPhraseFile(path);
+    if (check.result == FileCheck::Result::NotFound)
         return {};
+    if (check.result == FileCheck::Result::Unreachable) {
+        PhraseFileRead unreachable;
+        unreachable.status = PhraseFileRead::Status::Failed;
+        unreachable.error = check.error;
+        return unreachable;
+    }
     try {
-        return readRegularFile(path, observer);
+        return readRegularFile(path, observer, progress);
     } catch (const std::bad_alloc &) {
         // A large file on a machine short of memory: an error like any other
         // file that cannot be read, and the list in use is kept.

@@ -14,20 +14,42 @@ struct PhraseFileRead {
     enum class Status {
         Loaded,   // `list` holds the cleaned lines of the file
         NotFound, // no regular file of that name
-        Failed,   // the file exists but could not be read; `error` says why
+        Failed,   // the file could not be reached or read; `error` says why
+        Stopped,  // the caller's progress asked to stop
     };
     Status status = Status::NotFound;
     PhraseList list;
     std::string error;
 };
 
-// True when `path` names a regular file (after following symbolic links).
-// Folders, FIFOs, devices and sockets do not count: reading a FIFO or a
-// device such as /dev/urandom would wait for ever or never end.
-bool isRegularFile(const std::string &path);
+// Whether a name can be read as a question file. Only a regular file
+// counts (after following symbolic links): reading a FIFO or a device such as
+// /dev/urandom would wait for ever or never end. A name that names nothing
+// (or nothing but a folder, a device, a loop of links, ...) is NotFound; one
+// the system will not let us reach (a folder we may not search, a name too
+// long) is Unreachable, with the system's reason.
+struct FileCheck {
+    enum class Result { Regular, NotFound, Unreachable };
+    Result result = Result::NotFound;
+    std::string error; // Unreachable: the message naming the file and the reason
+};
+FileCheck checkPhraseFile(const std::string &path);
+
+// Told how far a read has come, between pieces of the file; returns false
+// to stop the read.
+class ReadProgress {
+public:
+    virtual ~ReadProgress() = default;
+    virtual bool carryOn(std::uint64_t bytesRead, std::uint64_t fileBytes) = 0;
+};
 
 // Reads and cleans a phrase file in one pass. Nothing is shared with any
-// earlier list: on NotFound and Failed the caller keeps what it had.
-PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer = nullptr);
+// earlier list: on NotFound, Failed and Stopped the caller keeps what it had.
+PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer = nullptr,
+                              ReadProgress *progress = nullptr);
+
+// A file name for messages: its bytes as UTF-8 when they are, else as
+// Windows-1252, so that any name on disk can be shown.
+std::string displayName(const std::string &path);
 
 } // namespace kest4

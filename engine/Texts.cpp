@@ -37,6 +37,10 @@ std::string tooLargeReason(std::uint64_t limitBytes) {
            std::to_string(limitBytes) + " bytes), the largest question file KEST4 reads.";
 }
 
+std::string loadingText(std::string_view fileName) {
+    return "Reading the question file " + std::string(fileName) + " \u2026";
+}
+
 std::string versionLine() {
     return std::string(kAboutIndent, ' ') + "KEST4 version: " + std::string(kVersionDate) +
            ".      ";

@@ -70,6 +70,10 @@ std::string cannotReadMessage(std::string_view path, std::string_view reason);
 std::string tooLargeReason(std::uint64_t limitBytes);
 inline constexpr std::string_view kNotEnoughMemoryReason = "There is not enough memory to read it.";
 
+// The progress dialog of a long read.
+std::string loadingText(std::string_view fileName);
+inline constexpr std::string_view kCancelWord = "Cancel";
+
 inline constexpr std::string_view kDialogTitle = "Select a question set";
 inline constexpr std::string_view kSetsFilter = "KEST4*.T* files (KEST4*.T*)";
 inline constexpr std::string_view kAnyFileFilter = "Any file (*.*) (*)";

@@ -20,6 +20,13 @@ char upperAt(const std::string &clp, std::size_t i) {
 
 } // namespace
 
+std::vector<std::string> commandLineParameters(int argc, const char *const *argv) {
+    std::vector<std::string> parameters;
+    for (int i = 1; i < argc && argv[i]; ++i)
+        parameters.emplace_back(argv[i]);
+    return parameters;
+}
+
 QuestionSettings defaultQuestionSettings(char separator) {
     return {std::string("data") + separator, "Kest4Q1d.TXT", false};
 }

@@ -18,6 +18,9 @@ struct QuestionSettings {
     bool DirectFile = false;
 };
 
+// The parameters after the program's own name, as the bytes argv holds.
+std::vector<std::string> commandLineParameters(int argc, const char *const *argv);
+
 // "data" and the separator, "Kest4Q1d.TXT", not direct.
 QuestionSettings defaultQuestionSettings(char separator);
 

@@ -21,9 +21,11 @@ enum class RoundOutcome {
 std::vector<std::string> outcomeMessages(RoundOutcome outcome);
 
 // Whether a round start asks for (and loads) a question file: always, unless
-// the file is opened directly and one is named already.
-constexpr bool roundNeedsFile(bool questionFileNamed, bool directFile) {
-    return !questionFileNamed || !directFile;
+// the file is opened directly and its lines are loaded already. A direct file
+// that could not be read is read again, so that mending it and starting a
+// round helps.
+constexpr bool roundNeedsFile(bool listLoaded, bool directFile) {
+    return !listLoaded || !directFile;
 }
 
 } // namespace kest4

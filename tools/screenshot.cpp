@@ -45,7 +45,12 @@ void play(TKest4f1 &window, int rightClicks) {
 // The real desktop, but the clps are those after the output folder.
 class ScreenshotDesktop : public kest4::QtDesktop {
 public:
-    QStringList arguments() override { return QCoreApplication::arguments().mid(2); }
+    std::vector<std::string> parameters() override {
+        std::vector<std::string> out;
+        for (const QString &argument : QCoreApplication::arguments().mid(2))
+            out.push_back(argument.toStdString());
+        return out;
+    }
 };
 
 } // namespace

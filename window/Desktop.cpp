@@ -1,13 +1,93 @@
 #include "Desktop.h"
 
 #include "HelpViewer.h"
+#include "Texts.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QSettings>
 
 namespace kest4 {
+
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::optional<std::vector<std::string>> &programParameters() {
+    static std::optional<std::vector<std::string>> parameters;
+    return parameters;
+}
+
+class ProgressDialog : public LoadProgress {
+public:
+    ProgressDialog(QWidget *parent, QString fileName, std::chrono::milliseconds delay)
+        : parent_(parent), fileName_(std::move(fileName)), delay_(delay) {
+        clock_.start();
+    }
+
+    bool update(std::uint64_t bytesRead, std::uint64_t fileBytes) override {
+        if (!dialog_) {
+            if (clock_.elapsed() < delay_.count())
+                return true;
+            dialog_ = std::make_unique<QProgressDialog>(
+                fromUtf8(loadingText(fileName_.toStdString())), fromUtf8(kCancelWord), 0, 100,
+                parent_);
+            dialog_->setObjectName(QStringLiteral("LoadProgress"));
+            dialog_->setWindowTitle(QCoreApplication::applicationName());
+            dialog_->setMinimumDuration(0);
+            dialog_->setAutoClose(false);
+            dialog_->setAutoReset(false);
+            dialog_->show();
+            sinceEvents_.invalidate();
+        }
+        // The dialog and the window answer several times a second, not at
+        // every piece of the file.
+        if (sinceEvents_.isValid() && sinceEvents_.elapsed() < 40)
+            return !dialog_->wasCanceled();
+        sinceEvents_.start();
+        const std::uint64_t percent = fileBytes == 0 ? 100 : bytesRead * 100 / fileBytes;
+        dialog_->setValue(static_cast<int>(std::min<std::uint64_t>(percent, 100)));
+        QCoreApplication::processEvents();
+        return !dialog_->wasCanceled();
+    }
+
+private:
+    QWidget *parent_;
+    QString fileName_;
+    std::chrono::milliseconds delay_;
+    QElapsedTimer clock_;
+    QElapsedTimer sinceEvents_;
+    std::unique_ptr<QProgressDialog> dialog_;
+};
+
+} // namespace
+
+void setProgramParameters(std::vector<std::string> parameters) {
+    programParameters() = std::move(parameters);
+}
+
+void keepNoSettings() {
+    // A folder below a device is a folder that can never be made: nothing is
+    // read from it and nothing can be written there.
+    static const bool done = [] {
+        const QString nowhere = QStringLiteral("/dev/null/kest4-keeps-no-settings");
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, nowhere);
+        return true;
+    }();
+    (void)done;
+}
+
+QtDesktop::QtDesktop() {
+    keepNoSettings();
+}
 
 void QtDesktop::showMessage(QWidget *parent, const QString &text, std::optional<QPoint> topLeft) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
@@ -26,7 +106,8 @@ void QtDesktop::showError(QWidget *parent, const QString &text) {
     box.exec();
 }
 
-std::optional<QString> QtDesktop::chooseFile(QWidget *parent, const QuestionFileDialog &dialog) {
+std::optional<std::string> QtDesktop::chooseFile(QWidget *parent,
+                                                 const QuestionFileDialog &dialog) {
     QFileDialog box(parent, dialog.title);
     // Qt's own dialog: its name filters ignore letter case on every file
     // system, so Kest4Q1d.TXT matches KEST4*.T*.
@@ -35,12 +116,14 @@ std::optional<QString> QtDesktop::chooseFile(QWidget *parent, const QuestionFile
     box.setAcceptMode(QFileDialog::AcceptOpen);
     box.setNameFilters(dialog.nameFilters);
     box.selectNameFilter(dialog.nameFilters.value(0));
-    box.setSizeGripEnabled(false);
     box.setDirectory(dialog.initialFolder.isEmpty() ? QStringLiteral(".") : dialog.initialFolder);
     box.selectFile(dialog.fileName);
+    // The dialog keeps the size it opens with.
+    box.setSizeGripEnabled(false);
+    box.setFixedSize(box.sizeHint());
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return std::nullopt;
-    return box.selectedFiles().constFirst();
+    return QFile::encodeName(box.selectedFiles().constFirst()).toStdString();
 }
 
 void QtDesktop::showHelp(QWidget *parent, const QString &helpFile) {
@@ -51,12 +134,31 @@ void QtDesktop::requestEnd() {
     QCoreApplication::exit(0);
 }
 
-QStringList QtDesktop::arguments() {
-    return QCoreApplication::arguments().mid(1);
+std::vector<std::string> QtDesktop::parameters() {
+    if (programParameters())
+        return *programParameters();
+    std::vector<std::string> out;
+    for (const QString &argument : QCoreApplication::arguments().mid(1))
+        out.push_back(QFile::encodeName(argument).toStdString());
+    return out;
 }
 
-PhraseFileRead QtDesktop::readPhraseFile(const QString &path) {
-    return kest4::readPhraseFile(QFile::encodeName(path).toStdString());
+FileCheck QtDesktop::checkPhraseFile(const std::string &path) {
+    return kest4::checkPhraseFile(path);
+}
+
+PhraseFileRead QtDesktop::readPhraseFile(const std::string &path, ReadProgress *progress) {
+    return kest4::readPhraseFile(path, nullptr, progress);
+}
+
+std::unique_ptr<LoadProgress> QtDesktop::startLoadProgress(QWidget *parent,
+                                                           const QString &fileName) {
+    return makeProgressDialog(parent, fileName, kProgressDelay);
+}
+
+std::unique_ptr<LoadProgress> makeProgressDialog(QWidget *parent, const QString &fileName,
+                                                 std::chrono::milliseconds delay) {
+    return std::make_unique<ProgressDialog>(parent, fileName, delay);
 }
 
 } // namespace kest4

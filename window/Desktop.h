@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -21,9 +24,18 @@ struct QuestionFileDialog {
     QString fileName;
 };
 
+// Shown while a question file is read: how far the read has come, and a way
+// to cancel it.
+class LoadProgress {
+public:
+    virtual ~LoadProgress() = default;
+    // False once the learner has cancelled.
+    virtual bool update(std::uint64_t bytesRead, std::uint64_t fileBytes) = 0;
+};
+
 // Everything modal or external that the window uses. The real one shows Qt's
-// message boxes, file dialog and the help viewer; tests give the window a
-// recording fake.
+// message boxes, file dialog, progress dialog and the help viewer; tests give
+// the window a recording fake. File names are bytes, as the system has them.
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -36,28 +48,55 @@ public:
     virtual void showError(QWidget *parent, const QString &text) = 0;
     // The modal file-open dialog: the full name of the chosen file, or
     // nothing when the user cancels.
-    virtual std::optional<QString> chooseFile(QWidget *parent,
-                                              const QuestionFileDialog &dialog) = 0;
+    virtual std::optional<std::string> chooseFile(QWidget *parent,
+                                                  const QuestionFileDialog &dialog) = 0;
     // The help system: shows the contents of the help file.
     virtual void showHelp(QWidget *parent, const QString &helpFile) = 0;
     // Asks the application to end once control is back in the event loop.
     virtual void requestEnd() = 0;
-    // The parameters after the program's own name.
-    virtual QStringList arguments() = 0;
-    // The file system: reads and cleans a question file.
-    virtual PhraseFileRead readPhraseFile(const QString &path) = 0;
+    // The parameters after the program's own name, as bytes.
+    virtual std::vector<std::string> parameters() = 0;
+    // The file system: whether a question file is there to read, and the read.
+    virtual FileCheck checkPhraseFile(const std::string &path) = 0;
+    virtual PhraseFileRead readPhraseFile(const std::string &path, ReadProgress *progress) = 0;
+    // The progress of reading the file named `fileName` (for display).
+    virtual std::unique_ptr<LoadProgress> startLoadProgress(QWidget *parent,
+                                                            const QString &fileName) = 0;
 };
+
+// The parameters the program was started with, after its own name, as the
+// entry took them from argv before Qt saw them. Without them (a host that
+// builds the window itself) the real desktop falls back to Qt's arguments.
+void setProgramParameters(std::vector<std::string> parameters);
 
 // The real desktop.
 class QtDesktop : public Desktop {
 public:
+    QtDesktop();
+
     void showMessage(QWidget *parent, const QString &text, std::optional<QPoint> topLeft) override;
     void showError(QWidget *parent, const QString &text) override;
-    std::optional<QString> chooseFile(QWidget *parent, const QuestionFileDialog &dialog) override;
+    std::optional<std::string> chooseFile(QWidget *parent,
+                                          const QuestionFileDialog &dialog) override;
     void showHelp(QWidget *parent, const QString &helpFile) override;
     void requestEnd() override;
-    QStringList arguments() override;
-    PhraseFileRead readPhraseFile(const QString &path) override;
+    std::vector<std::string> parameters() override;
+    FileCheck checkPhraseFile(const std::string &path) override;
+    PhraseFileRead readPhraseFile(const std::string &path, ReadProgress *progress) override;
+    std::unique_ptr<LoadProgress> startLoadProgress(QWidget *parent,
+                                                    const QString &fileName) override;
 };
+
+// A read that lasts longer than `delay` shows a progress dialog with the
+// percentage of bytes read and Cancel, and keeps the program answering
+// (Cancel, a close of the window, Quit) while it runs.
+std::unique_ptr<LoadProgress> makeProgressDialog(QWidget *parent, const QString &fileName,
+                                                 std::chrono::milliseconds delay);
+inline constexpr std::chrono::milliseconds kProgressDelay{333};
+
+// Qt's file dialog keeps its history, last folder and view in a settings
+// file and reads them back next run; the program writes no files and keeps
+// nothing from one run to the next, so Qt's settings are sent nowhere.
+void keepNoSettings();
 
 } // namespace kest4

@@ -55,6 +55,25 @@ void TKest4f1::FormActivate() {
 
 // --- Round start -------------------------------------------------------------
 
+namespace {
+
+// Passes the read's progress on to what the learner sees, and stops the read
+// when the learner cancels or the program is to end.
+class RoundReadProgress : public ReadProgress {
+public:
+    RoundReadProgress(LoadProgress &shown, const bool &endRequested)
+        : shown_(shown), endRequested_(endRequested) {}
+    bool carryOn(std::uint64_t bytesRead, std::uint64_t fileBytes) override {
+        return shown_.update(bytesRead, fileBytes) && !endRequested_;
+    }
+
+private:
+    LoadProgress &shown_;
+    const bool &endRequested_;
+};
+
+} // namespace
+
 void TKest4f1::StartRoundClick() {
     // Events handled during a load take no user input, but a round start must
     // never begin inside another: it would replace the list mid-load.
@@ -67,7 +86,7 @@ void TKest4f1::StartRoundClick() {
     setFeedback(QApplication::palette().color(QPalette::Button), kGreeting);
 
     RoundOutcome outcome = RoundOutcome::Ready;
-    if (roundNeedsFile(!questionFile_.isEmpty(), settings_.DirectFile)) {
+    if (roundNeedsFile(session_.loaded(), settings_.DirectFile)) {
         outcome = ChooseQuestionFile();
         if (outcome == RoundOutcome::Ready)
             outcome = LoadPhraseFile();
@@ -82,19 +101,20 @@ void TKest4f1::StartRoundClick() {
 
 RoundOutcome TKest4f1::ChooseQuestionFile() {
     if (settings_.DirectFile) {
-        questionFile_ = QString::fromStdString(settings_.QuestionPath + settings_.QuestionFileName);
-        if (isRegularFile(QFile::encodeName(questionFile_).toStdString()))
+        questionFile_ = settings_.QuestionPath + settings_.QuestionFileName;
+        // A file that is there but cannot be reached is the load's to report.
+        if (desktop_->checkPhraseFile(questionFile_).result != FileCheck::Result::NotFound)
             return RoundOutcome::Ready;
         desktop_->showMessage(
-            this, QString::fromStdString(directFileMissingMessage(questionFile_.toStdString())),
+            this, QString::fromStdString(directFileMissingMessage(displayName(questionFile_))),
             std::nullopt);
         // Once the end is requested nothing further reaches the user.
         endRequested_ = true;
         desktop_->requestEnd();
         return RoundOutcome::Ended;
     }
-    OpenDialog1.fileName = QString::fromStdString(settings_.QuestionFileName);
-    const std::optional<QString> chosen = desktop_->chooseFile(this, OpenDialog1);
+    OpenDialog1.fileName = QFile::decodeName(QByteArray::fromStdString(settings_.QuestionFileName));
+    const std::optional<std::string> chosen = desktop_->chooseFile(this, OpenDialog1);
     if (!chosen)
         return RoundOutcome::Cancelled;
     questionFile_ = *chosen;
@@ -102,14 +122,26 @@ RoundOutcome TKest4f1::ChooseQuestionFile() {
 }
 
 RoundOutcome TKest4f1::LoadPhraseFile() {
-    PhraseFileRead read = desktop_->readPhraseFile(questionFile_);
+    PhraseFileRead read;
+    {
+        // While the file is read, only the progress dialog's Cancel, a close
+        // of the window and Quit are taken.
+        const std::unique_ptr<LoadProgress> shown = desktop_->startLoadProgress(
+            this, QString::fromStdString(displayName(questionFile_)));
+        RoundReadProgress progress(*shown, endRequested_);
+        setTakingInput(false);
+        read = desktop_->readPhraseFile(questionFile_, &progress);
+        setTakingInput(true);
+    }
     switch (read.status) {
     case PhraseFileRead::Status::NotFound:
         return RoundOutcome::NotFound;
     case PhraseFileRead::Status::Failed:
         // Nothing of the list changes and no round starts on it.
-        desktop_->showError(this, QString::fromLocal8Bit(read.error.c_str()));
+        desktop_->showError(this, QString::fromStdString(read.error));
         return RoundOutcome::Unreadable;
+    case PhraseFileRead::Status::Stopped:
+        return endRequested_ ? RoundOutcome::Ended : RoundOutcome::Cancelled;
     case PhraseFileRead::Status::Loaded:
         break;
     }

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -210,10 +212,7 @@ void TKest4f1::FormCreate() {
 
     // The clps, applied to the question-file defaults, with their messages
     // before the window is shown.
-    std::vector<std::string> parameters;
-    for (const QString &argument : desktop_->arguments())
-        parameters.push_back(argument.toStdString());
-    const ClpOutcome clps = takeClps(parameters, '/');
+    const ClpOutcome clps = takeClps(desktop_->parameters(), '/');
     settings_ = clps.settings;
     for (const std::string &message : clps.messages)
         desktop_->showMessage(nullptr, QString::fromStdString(message), std::nullopt);
@@ -221,7 +220,7 @@ void TKest4f1::FormCreate() {
     // The file-open dialog opens in the question folder, after the clps.
     OpenDialog1.title = fromUtf8(kDialogTitle);
     OpenDialog1.nameFilters = {fromUtf8(kSetsFilter), fromUtf8(kAnyFileFilter)};
-    OpenDialog1.initialFolder = QString::fromStdString(settings_.QuestionPath);
+    OpenDialog1.initialFolder = QFile::decodeName(QByteArray::fromStdString(settings_.QuestionPath));
 
     // The design captions of the explanation labels never show.
     for (const AnswerSlot &slot : slots_)
@@ -393,7 +392,23 @@ void TKest4f1::mHelpClick() {
 
 void TKest4f1::mQuit1Click() {
     close();
+    endRequested_ = true;
     desktop_->requestEnd();
+}
+
+void TKest4f1::closeEvent(QCloseEvent *event) {
+    // The window takes every close; one that comes while a file is read ends
+    // the read, so the program ends at once.
+    if (roundRunning_)
+        endRequested_ = true;
+    QMainWindow::closeEvent(event);
+}
+
+void TKest4f1::setTakingInput(bool taking) {
+    canvas_->setEnabled(taking);
+    for (QAction *action : MainMenu1->actions())
+        if (action != mQuit1)
+            action->setEnabled(taking);
 }
 
 void TKest4f1::mOmDbug1Click() {

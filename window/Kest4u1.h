@@ -65,7 +65,8 @@ public:
 
     // What the window shows, and the settings of its rounds.
     const kest4::QuizSession &session() const { return session_; }
-    const QString &QuestionFile() const { return questionFile_; }
+    // The question file in use, as the bytes of its name.
+    const std::string &QuestionFile() const { return questionFile_; }
     const kest4::QuestionSettings &questionSettings() const { return settings_; }
     const QString &helpFile() const { return helpFile_; }
     QScrollArea *clientArea() const { return clientArea_; }
@@ -111,6 +112,7 @@ protected:
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildWindow();
@@ -121,6 +123,7 @@ private:
     void setFeedback(const QColor &colour, std::string_view word);
     void showAtMessagePlacement(const QString &text);
     void queueFirstRound();
+    void setTakingInput(bool taking);
     void setMode(const kest4::QuizMode &mode, QAction *checked, QAction *unchecked);
     void chooseMode(void (TKest4f1::*setModeLetters)());
 
@@ -131,7 +134,7 @@ private:
     kest4::Canvas *canvas_ = nullptr;
 
     kest4::QuestionSettings settings_;
-    QString questionFile_;
+    std::string questionFile_;
     QString helpFile_;
 
     bool firstRoundQueued_ = false;

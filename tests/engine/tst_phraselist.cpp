@@ -1,9 +1,11 @@
 #include "PhraseFile.h"
 #include "PhraseList.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sys/resource.h>
@@ -53,6 +55,9 @@ private slots:
     void tooLargeFileIsRefused();
     void unreadableFileNamesFileAndReason();
     void notEnoughMemoryIsAnError();
+    void unreachableIsNotNotFound();
+    void readingReportsProgressAndCanStop();
+    void namesAreBytes();
 };
 
 void TestPhraseList::cleaning_data() {
@@ -267,6 +272,110 @@ void TestPhraseList::notEnoughMemoryIsAnError() {
     QVERIFY2(WIFEXITED(status), "the child crashed");
     QCOMPARE(WEXITSTATUS(status), 0);
 #endif
+}
+
+void TestPhraseList::unreachableIsNotNotFound() {
+    QTemporaryDir dir;
+    // A name longer than the system allows.
+    const std::string tooLong = dir.filePath(QString(300, 'n')).toStdString();
+    FileCheck check = checkPhraseFile(tooLong);
+    QCOMPARE(check.result, FileCheck::Result::Unreachable);
+    QVERIFY2(check.error.find("File name too long") != std::string::npos, check.error.c_str());
+    PhraseFileRead read = readPhraseFile(tooLong);
+    QCOMPARE(read.status, PhraseFileRead::Status::Failed);
+    QCOMPARE(read.error, check.error);
+    // Names that name nothing.
+    QCOMPARE(checkPhraseFile(dir.filePath("missing.txt").toStdString()).result,
+             FileCheck::Result::NotFound);
+    writeFile(dir.filePath("plain.txt"), "ra\nwb\n");
+    QCOMPARE(checkPhraseFile(dir.filePath("plain.txt/below.txt").toStdString()).result,
+             FileCheck::Result::NotFound);
+    QCOMPARE(checkPhraseFile(dir.filePath("plain.txt").toStdString()).result,
+             FileCheck::Result::Regular);
+
+    // A file in a folder that may not be searched: as another user when the
+    // test runs as root, who may search any folder.
+    QVERIFY(QDir(dir.path()).mkdir("locked"));
+    const QString inLocked = dir.filePath("locked/set.txt");
+    writeFile(inLocked, "ra\nwb\n");
+    QVERIFY(::chmod(dir.filePath("locked").toLocal8Bit().constData(), 0600) == 0);
+    const auto refused = [&] {
+        const FileCheck c = checkPhraseFile(inLocked.toStdString());
+        const PhraseFileRead r = readPhraseFile(inLocked.toStdString());
+        return c.result == FileCheck::Result::Unreachable &&
+               c.error.find("Permission denied") != std::string::npos &&
+               c.error.find(inLocked.toStdString()) != std::string::npos &&
+               r.status == PhraseFileRead::Status::Failed && r.error == c.error;
+    };
+    if (::geteuid() != 0) {
+        QVERIFY(refused());
+        return;
+    }
+    QVERIFY(::chmod(dir.path().toLocal8Bit().constData(), 0755) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        ::_exit(refused() ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestPhraseList::readingReportsProgressAndCanStop() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.txt");
+    QByteArray file;
+    while (file.size() < 600'000)
+        file += "rright\nwwrong|why\n";
+    writeFile(path, file);
+
+    struct Recorder : ReadProgress {
+        QList<std::uint64_t> read;
+        std::uint64_t total = 0;
+        int stopAfter = -1;
+        bool carryOn(std::uint64_t bytesRead, std::uint64_t fileBytes) override {
+            read << bytesRead;
+            total = fileBytes;
+            return stopAfter < 0 || read.size() < stopAfter;
+        }
+    };
+    Recorder all;
+    PhraseFileRead loaded = readPhraseFile(path.toStdString(), nullptr, &all);
+    QCOMPARE(loaded.status, PhraseFileRead::Status::Loaded);
+    QCOMPARE(all.total, std::uint64_t(file.size()));
+    QVERIFY(all.read.size() >= 3);
+    QVERIFY(std::is_sorted(all.read.begin(), all.read.end()));
+    QCOMPARE(all.read.constLast(), std::uint64_t(file.size()));
+
+    Recorder stopping;
+    stopping.stopAfter = 2;
+    const PhraseFileRead stopped = readPhraseFile(path.toStdString(), nullptr, &stopping);
+    QCOMPARE(stopped.status, PhraseFileRead::Status::Stopped);
+    QCOMPARE(stopping.read.size(), 2);
+    QCOMPARE(stopped.list.count(), 0);
+}
+
+void TestPhraseList::namesAreBytes() {
+    QTemporaryDir dir;
+    // A Latin-1 name on a system whose names are UTF-8.
+    const std::string latin1 = dir.path().toStdString() + "/caf\xE9.txt";
+    {
+        std::ofstream out(latin1, std::ios::binary);
+        out << "ra\nwb\n";
+    }
+    QCOMPARE(readPhraseFile(latin1).status, PhraseFileRead::Status::Loaded);
+    QCOMPARE(displayName(latin1), dir.path().toStdString() + "/caf\u00E9.txt");
+    QCOMPARE(displayName("Fragen \u00E9t\u00E9.txt"), std::string("Fragen \u00E9t\u00E9.txt"));
+    const std::string tooLong = dir.path().toStdString() + "/" + std::string(300, '\xE9');
+    const PhraseFileRead read = readPhraseFile(tooLong);
+    QCOMPARE(read.status, PhraseFileRead::Status::Failed);
+    // The message names the file readably, as valid UTF-8.
+    QVERIFY(read.error.find("\u00E9\u00E9\u00E9") != std::string::npos);
+    QVERIFY(detectEncoding(read.error) != TextEncoding::Windows1252);
 }
 
 QTEST_APPLESS_MAIN(TestPhraseList)

@@ -21,6 +21,7 @@ private slots:
     void clps();
     void cutCountsCharacters_data();
     void cutCountsCharacters();
+    void parametersAreArgvBytes();
 };
 
 void TestClps::clps_data() {
@@ -109,6 +110,31 @@ void TestClps::clps_data() {
     QTest::newRow("QFD with QP and QF")
         << QStringList{"QFD", "QP:sets", "QF:L1.txt"} << sl << "sets/"
         << "L1.txt" << true << QStringList{};
+    // Qt's own option names are parameters like any other.
+    QTest::newRow("-reverse") << QStringList{"-reverse"} << sl << "data/"
+                              << "Kest4Q1d.TXT" << false << QStringList{unknown};
+    QTest::newRow("-style does not eat QFD") << QStringList{"-style", "QFD"} << sl << "data/"
+                                             << "Kest4Q1d.TXT" << true << QStringList{unknown};
+    QTest::newRow("-platform and -display")
+        << QStringList{"-platform", "QFD", "-display", ":9"} << sl << "data/"
+        << "Kest4Q1d.TXT" << true << QStringList{unknown, unknown, unknown};
+    QTest::newRow("Qt's options count towards the seven")
+        << QStringList{"-reverse", "-style",           "fusion", "-session",
+                       "x",        "-qwindowgeometry", "1x1",    "QFD"}
+        << sl << "data/"
+        << "Kest4Q1d.TXT" << false
+        << QStringList{tooMany, unknown, unknown, unknown, unknown, unknown, unknown, unknown};
+}
+
+void TestClps::parametersAreArgvBytes() {
+    // Whatever the bytes, each parameter after the program's name is kept as it is.
+    const char *argv[] = {"kest4", "QF:caf\xE9.txt", "", "-platform", "QP:a b", nullptr};
+    const std::vector<std::string> parameters = commandLineParameters(5, argv);
+    QCOMPARE(parameters, (std::vector<std::string>{"QF:caf\xE9.txt", "", "-platform", "QP:a b"}));
+    QVERIFY(commandLineParameters(1, argv).empty());
+    const ClpOutcome outcome = takeClps(parameters, '/');
+    QCOMPARE(outcome.settings.QuestionFileName, std::string("caf\xE9.txt"));
+    QCOMPARE(outcome.settings.QuestionPath, std::string("a b/"));
 }
 
 void TestClps::clps() {

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -34,7 +35,8 @@ public:
     void showError(QWidget *parent, const QString &text) override {
         messages.push_back({text, std::nullopt, true, parent && parent->isVisible()});
     }
-    std::optional<QString> chooseFile(QWidget *, const kest4::QuestionFileDialog &dialog) override {
+    std::optional<std::string> chooseFile(QWidget *,
+                                          const kest4::QuestionFileDialog &dialog) override {
         dialogs.push_back(dialog);
         if (onDialog)
             onDialog();
@@ -45,22 +47,58 @@ public:
         answers.pop_front();
         if (cancel)
             return std::nullopt;
-        return answer;
+        return QFile::encodeName(answer).toStdString();
     }
     void showHelp(QWidget *, const QString &helpFile) override { helpShown << helpFile; }
     void requestEnd() override { ++endRequests; }
-    QStringList arguments() override { return args; }
-    kest4::PhraseFileRead readPhraseFile(const QString &path) override {
+    std::vector<std::string> parameters() override {
+        std::vector<std::string> out;
+        for (const QByteArray &arg : args)
+            out.push_back(arg.toStdString());
+        return out;
+    }
+    // A path in `unreadable` is there, but the system refuses to reach it.
+    kest4::FileCheck checkPhraseFile(const std::string &path) override {
+        if (unreadable.contains(QFile::decodeName(QByteArray::fromStdString(path))))
+            return {kest4::FileCheck::Result::Unreachable, refusal(path)};
+        return real.checkPhraseFile(path);
+    }
+    kest4::PhraseFileRead readPhraseFile(const std::string &bytes,
+                                         kest4::ReadProgress *progress) override {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(bytes));
         reads << path;
         if (onRead)
             onRead();
         if (unreadable.contains(path)) {
             kest4::PhraseFileRead failed;
             failed.status = kest4::PhraseFileRead::Status::Failed;
-            failed.error = kest4::cannotReadMessage(path.toStdString(), "Permission denied.");
+            failed.error = refusal(bytes);
             return failed;
         }
-        return real.readPhraseFile(path);
+        return real.readPhraseFile(bytes, progress);
+    }
+    // Progress that the test sees at once, and cancels when told to.
+    class Progress : public kest4::LoadProgress {
+    public:
+        explicit Progress(FakeDesktop &desktop) : desktop_(desktop) {}
+        bool update(std::uint64_t bytesRead, std::uint64_t fileBytes) override {
+            desktop_.progress << qMakePair(bytesRead, fileBytes);
+            if (desktop_.onProgress)
+                desktop_.onProgress();
+            return !desktop_.cancelLoad;
+        }
+
+    private:
+        FakeDesktop &desktop_;
+    };
+    std::unique_ptr<kest4::LoadProgress> startLoadProgress(QWidget *,
+                                                           const QString &fileName) override {
+        loads << fileName;
+        return std::make_unique<Progress>(*this);
+    }
+
+    static std::string refusal(const std::string &path) {
+        return kest4::cannotReadMessage(kest4::displayName(path), "Permission denied.");
     }
 
     QStringList messageTexts() const {
@@ -78,7 +116,11 @@ public:
     QStringList helpShown;
     QStringList reads;
     QStringList unreadable;
-    QStringList args;
+    QList<QByteArray> args;
+    QStringList loads;                       // files whose read showed progress
+    QList<QPair<quint64, quint64>> progress; // bytes read, file bytes
+    std::function<void()> onProgress;
+    bool cancelLoad = false;
     int endRequests = 0;
 
 private:
@@ -93,8 +135,16 @@ inline QString fixture(const QString &name) {
 struct Session {
     explicit Session(QStringList args = {}, std::deque<std::optional<QString>> answers = {}) {
         desktop = std::make_shared<FakeDesktop>();
-        desktop->args = std::move(args);
+        for (const QString &arg : args)
+            desktop->args << arg.toUtf8();
         desktop->answers = std::move(answers);
+        window = std::make_unique<TKest4f1>(desktop);
+    }
+    // Parameters given as bytes, as argv holds them.
+    struct Bytes {};
+    Session(Bytes, QList<QByteArray> args) {
+        desktop = std::make_shared<FakeDesktop>();
+        desktop->args = std::move(args);
         window = std::make_unique<TKest4f1>(desktop);
     }
 
@@ -106,6 +156,11 @@ struct Session {
         return QTest::qWaitFor([&] {
             return window->laPerRt->text() != QLatin1String("xxx") || desktop->endRequests > 0;
         });
+    }
+
+    // The question file in use, its name decoded.
+    QString questionFile() const {
+        return QFile::decodeName(QByteArray::fromStdString(window->QuestionFile()));
     }
 
     QPoint messagePlace() const { return window->pos() + QPoint(200, 130); }

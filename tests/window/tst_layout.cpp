@@ -266,7 +266,7 @@ void TestLayout::startUpState() {
     QCOMPARE(QString::fromStdString(s.window->questionSettings().QuestionFileName),
              QString("Kest4Q1d.TXT"));
     QVERIFY(!s.window->questionSettings().DirectFile);
-    QVERIFY(s.window->QuestionFile().isEmpty());
+    QVERIFY(s.questionFile().isEmpty());
     QCOMPARE(s.window->OpenDialog1.initialFolder, QString("data/"));
     QCOMPARE(s.window->OpenDialog1.nameFilters,
              (QStringList{"KEST4*.T* files (KEST4*.T*)", "Any file (*.*) (*)"}));

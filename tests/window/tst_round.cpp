@@ -1,8 +1,11 @@
 #include "FakeDesktop.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <cstdio>
 
 namespace {
 
@@ -58,6 +61,13 @@ private slots:
     void directFileWithFolderAndName();
     void directFileAfterBadData();
     void clpMessagesComeBeforeTheWindow();
+    void directFileWithALatin1Name_data();
+    void directFileWithALatin1Name();
+    void directFileThatCannotBeReachedIsNotMissing();
+    void directFileIsReadAgainUntilALoadWorks();
+    void cancellingALoad();
+    void closingOrQuittingDuringALoad_data();
+    void closingOrQuittingDuringALoad();
     void noRoundStartInsideALoad();
 };
 
@@ -80,7 +90,7 @@ void TestRound::startWithoutClpsAndCancel() {
     QCOMPARE(phraseTexts(s), (QStringList{"<Option 1>", "<Option 2>", "<Option 3>", "<Option 4>"}));
     for (QLabel *l : s.helps())
         QVERIFY(l->text().isEmpty());
-    QVERIFY(s.window->QuestionFile().isEmpty());
+    QVERIFY(s.questionFile().isEmpty());
     // Start round opens the dialog again.
     s.window->Startround1->trigger();
     QCOMPARE(s.desktop->dialogs.size(), 2);
@@ -105,7 +115,7 @@ void TestRound::aChosenFileGivesTheFirstProblem() {
     Session s({}, {fixture("set.txt")});
     QVERIFY(s.show());
     QVERIFY(s.desktop->messages.isEmpty());
-    QCOMPARE(s.window->QuestionFile(), fixture("set.txt"));
+    QCOMPARE(s.questionFile(), fixture("set.txt"));
     QCOMPARE(s.window->session().LastIndex(), 7);
     QVERIFY(s.rightSlot() >= 0);
     QCOMPARE(QApplication::focusWidget(), s.window->Button1);
@@ -141,7 +151,7 @@ void TestRound::cancellingALaterRoundKeepsTheProblem() {
     QCOMPARE(s.desktop->messageTexts(), QStringList{kCancelled});
     QCOMPARE(phraseTexts(s), shown);
     QCOMPARE(s.window->session().LastIndex(), 7);
-    QCOMPARE(s.window->QuestionFile(), fixture("set.txt"));
+    QCOMPARE(s.questionFile(), fixture("set.txt"));
     QCOMPARE(s.window->laPDone->text(), QString("0"));
     QCOMPARE(s.window->laPerRt->text(), QString("- - -"));
     // The problem on screen still takes clicks.
@@ -158,7 +168,7 @@ void TestRound::badData() {
     QCOMPARE(s.desktop->messages.first().at, std::optional<QPoint>(s.messagePlace()));
     // The rejected lines are loaded; the old problem stays on screen.
     QCOMPARE(s.window->session().LastIndex(), 2);
-    QCOMPARE(s.window->QuestionFile(), fixture("rightonly.txt"));
+    QCOMPARE(s.questionFile(), fixture("rightonly.txt"));
     QCOMPARE(phraseTexts(s), shown);
     QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));
     // A right click on it asks the rejected list for a problem: none.
@@ -178,7 +188,7 @@ void TestRound::directFile() {
     QVERIFY(s.show());
     QVERIFY(s.desktop->dialogs.isEmpty());
     QVERIFY(s.desktop->messages.isEmpty());
-    QCOMPARE(s.window->QuestionFile(), QString("data/Kest4Q1d.TXT"));
+    QCOMPARE(s.questionFile(), QString("data/Kest4Q1d.TXT"));
     QCOMPARE(s.desktop->reads.size(), 1);
     QVERIFY(s.slotStartingWith("right d") >= 0);
     s.clickButton(s.rightSlot());
@@ -213,7 +223,7 @@ void TestRound::directFileWithFolderAndName() {
     InFolder here(fixturesParent());
     Session s({"QFD", "QP:fixtures", "QF:tworight.txt"});
     QVERIFY(s.show());
-    QCOMPARE(s.window->QuestionFile(), QString("fixtures/tworight.txt"));
+    QCOMPARE(s.questionFile(), QString("fixtures/tworight.txt"));
     QVERIFY(s.desktop->messages.isEmpty());
     QVERIFY(s.rightSlot() >= 0);
 }
@@ -250,6 +260,145 @@ void TestRound::noRoundStartInsideALoad() {
     QCOMPARE(s.desktop->dialogs.size(), 1);
     QCOMPARE(s.desktop->reads.size(), 1);
     QVERIFY(s.rightSlot() >= 0);
+}
+
+void TestRound::directFileWithALatin1Name_data() {
+    QTest::addColumn<bool>("present");
+    QTest::newRow("present") << true;
+    QTest::newRow("missing") << false;
+}
+
+void TestRound::directFileWithALatin1Name() {
+    QFETCH(bool, present);
+    QTemporaryDir dir;
+    InFolder here(dir.path());
+    const QByteArray name = "caf\xE9.txt";
+    if (present) {
+        QFile set(fixture("set.txt"));
+        QVERIFY(set.open(QIODevice::ReadOnly));
+        const QByteArray text = set.readAll();
+        FILE *out = std::fopen(name.constData(), "wb");
+        QVERIFY(out);
+        QCOMPARE(std::fwrite(text.constData(), 1, std::size_t(text.size()), out),
+                 std::size_t(text.size()));
+        std::fclose(out);
+    }
+    Session s(Session::Bytes{}, {"QFD", "QP:", "QF:" + name});
+    QVERIFY(s.show());
+    QCOMPARE(s.window->QuestionFile(), name.toStdString());
+    if (present) {
+        QVERIFY(s.desktop->messages.isEmpty());
+        QVERIFY(s.rightSlot() >= 0);
+        QCOMPARE(s.desktop->loads, QStringList{QString::fromUtf8("caf\u00E9.txt")});
+    } else {
+        // The name as it can be read, not as Qt would guess it.
+        QCOMPARE(s.desktop->messageTexts(),
+                 QStringList{QString::fromUtf8("The question file you wanted (caf\u00E9.txt) does "
+                                               "not exist. You need to change the clps in the "
+                                               "command line or in KEST4ini.txt. Program will "
+                                               "terminate.")});
+        QCOMPARE(s.desktop->endRequests, 1);
+    }
+}
+
+void TestRound::directFileThatCannotBeReachedIsNotMissing() {
+    InFolder here(QStringLiteral(KEST4_FIXTURES));
+    Session s({"QFD", "QF:set.txt", "QP:"});
+    s.desktop->unreadable << "set.txt";
+    QVERIFY(s.show());
+    // The system's reason, in the error box; the program goes on.
+    QCOMPARE(s.desktop->messages.size(), 1);
+    QVERIFY(s.desktop->messages.first().error);
+    QVERIFY(s.desktop->messages.first().text.contains("set.txt"));
+    QVERIFY(s.desktop->messages.first().text.contains("Permission denied"));
+    QCOMPARE(s.desktop->endRequests, 0);
+    QVERIFY(!s.window->session().loaded());
+}
+
+void TestRound::directFileIsReadAgainUntilALoadWorks() {
+    InFolder here(QStringLiteral(KEST4_FIXTURES));
+    Session s({"QFD", "QF:set.txt", "QP:"});
+    s.desktop->unreadable << "set.txt";
+    QVERIFY(s.show());
+    s.desktop->messages.clear();
+    // A mode change says what helps: a round start reads the file again.
+    s.window->ClickWrong1->trigger();
+    QCOMPARE(s.desktop->messages.size(), 1);
+    QVERIFY(s.desktop->messages.first().text.endsWith(
+        "no question file has been loaded yet. Choose Start round."));
+    s.window->ClickRight1->trigger();
+    s.desktop->messages.clear();
+    s.window->Startround1->trigger();
+    QCOMPARE(s.desktop->reads.size(), 2);
+    QCOMPARE(s.desktop->messages.size(), 1);
+    QVERIFY(s.desktop->messages.first().error);
+    // The file mended, Start round plays it.
+    s.desktop->unreadable.clear();
+    s.desktop->messages.clear();
+    s.window->Startround1->trigger();
+    QCOMPARE(s.desktop->reads.size(), 3);
+    QVERIFY(s.desktop->messages.isEmpty());
+    QVERIFY(s.rightSlot() >= 0);
+    // Once loaded, the direct file is not read again.
+    s.window->Startround1->trigger();
+    QCOMPARE(s.desktop->reads.size(), 3);
+    QVERIFY(s.rightSlot() >= 0);
+}
+
+void TestRound::cancellingALoad() {
+    Session s({}, {fixture("set.txt"), fixture("tworight.txt")});
+    QVERIFY(s.show());
+    s.clickButton(s.rightSlot());
+    const QStringList shown = phraseTexts(s);
+    bool inputTaken = true;
+    s.desktop->onProgress = [&] {
+        // While the file is read, only Quit answers.
+        inputTaken = s.window->canvas()->isEnabled() || s.window->Startround1->isEnabled() ||
+                     s.window->mOptions1->menuAction()->isEnabled() ||
+                     s.window->mAbout2->isEnabled() || s.window->mHelp->isEnabled() ||
+                     !s.window->mQuit1->isEnabled();
+    };
+    s.desktop->cancelLoad = true;
+    s.window->Startround1->trigger();
+    QVERIFY(!inputTaken);
+    // As a cancelled dialog: the cancel message, the list and problem as they were.
+    QCOMPARE(s.desktop->messageTexts(), QStringList{kCancelled});
+    QCOMPARE(s.window->session().LastIndex(), 7);
+    QCOMPARE(phraseTexts(s), shown);
+    QCOMPARE(s.window->laPDone->text(), QString("0"));
+    QVERIFY(s.window->canvas()->isEnabled());
+    QVERIFY(s.window->Startround1->isEnabled());
+    QVERIFY(s.window->mOptions1->menuAction()->isEnabled());
+    s.clickButton(s.rightSlot());
+    QCOMPARE(s.window->laPDone->text(), QString("1"));
+}
+
+void TestRound::closingOrQuittingDuringALoad_data() {
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("window closed") << false;
+    QTest::newRow("Quit") << true;
+}
+
+void TestRound::closingOrQuittingDuringALoad() {
+    QFETCH(bool, quit);
+    Session s({}, {fixture("set.txt"), fixture("tworight.txt")});
+    QVERIFY(s.show());
+    const QStringList shown = phraseTexts(s);
+    s.desktop->progress.clear();
+    s.desktop->onProgress = [&] {
+        if (quit)
+            s.window->mQuit1->trigger();
+        else
+            s.window->close();
+    };
+    s.window->Startround1->trigger();
+    // The read stops at once; nothing more is shown.
+    QVERIFY(s.desktop->messages.isEmpty());
+    QCOMPARE(s.desktop->progress.size(), 1);
+    QCOMPARE(s.window->session().LastIndex(), 7);
+    QCOMPARE(phraseTexts(s), shown);
+    QVERIFY(!s.window->isVisible());
+    QCOMPARE(s.desktop->endRequests, quit ? 1 : 0);
 }
 
 QTEST_MAIN(TestRound)
