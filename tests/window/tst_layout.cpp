@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -57,6 +58,7 @@ private slots:
     void aboutText();
     void realMessageBoxAtItsPlace();
     void realFileDialogListsTheSampleName();
+    void realProgressDialog();
     void helpViewerShowsTheHelpFile();
     void helpViewerNamesAMissingFile();
 };
@@ -331,10 +333,12 @@ void TestLayout::realFileDialogListsTheSampleName() {
     QString title;
     QStringList entries;
     QStringList listed;
+    bool resizable = true;
     whenModal([&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         QVERIFY(dialog);
         title = dialog->windowTitle();
+        resizable = dialog->minimumSize() != dialog->maximumSize() || dialog->isSizeGripEnabled();
         auto *types = dialog->findChild<QComboBox *>("fileTypeCombo");
         QVERIFY(types);
         for (int i = 0; i < types->count(); ++i)
@@ -362,6 +366,32 @@ void TestLayout::realFileDialogListsTheSampleName() {
     QCOMPARE(title, QString("Select a question set"));
     QCOMPARE(entries, (QStringList{"KEST4*.T* files", "Any file (*.*)"}));
     QCOMPARE(listed, (QStringList{"Kest4Q1d.TXT", "kest4other.txt"}));
+    QVERIFY(!resizable);
+}
+
+void TestLayout::realProgressDialog() {
+    QWidget parent;
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    // A read shorter than the delay shows nothing.
+    const auto quick = kest4::makeProgressDialog(&parent, "set.txt", std::chrono::hours(1));
+    QVERIFY(quick->update(10, 100));
+    QVERIFY(!parent.findChild<QProgressDialog *>());
+    // A longer one shows the percentage of bytes read, and Cancel.
+    const auto slow = kest4::makeProgressDialog(&parent, QString::fromUtf8("caf\u00E9.txt"),
+                                                std::chrono::milliseconds(0));
+    QVERIFY(slow->update(50, 200));
+    auto *dialog = parent.findChild<QProgressDialog *>("LoadProgress");
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->value(), 25);
+    QVERIFY(dialog->labelText().contains(QString::fromUtf8("caf\u00E9.txt")));
+    QCOMPARE(dialog->windowTitle(), QCoreApplication::applicationName());
+    auto *cancel = dialog->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QString("Cancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!slow->update(60, 200));
 }
 
 void TestLayout::helpViewerShowsTheHelpFile() {
