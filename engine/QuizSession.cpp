@@ -28,10 +28,10 @@ bool QuizSession::nextProblem() {
         slot.id = problem->lineOfSlot[k];
         const PhraseParts parts = splitPhraseLine(list_.line(slot.id));
         slot.kind = parts.kind;
-        slot.phrase = displayText(parts.phrase, list_.encoding());
+        slot.phrase = displayLine(parts.phrase, list_.encoding());
         slot.explanation = parts.explanation.empty()
                                ? std::string(byDefault)
-                               : displayText(parts.explanation, list_.encoding());
+                               : displayLine(parts.explanation, list_.encoding());
     }
     return true;
 }

@@ -18,7 +18,7 @@ namespace kest4 {
 struct SlotContent {
     char kind = '\0';        // the line's kind letter; NUL while the slot holds no line
     std::int32_t id = -1;    // the line's index in the phrase list; -1 while none
-    std::string phrase;      // the phrase text, as UTF-8 for the screen
+    std::string phrase;      // the phrase text, as one line of UTF-8 for the screen
     std::string explanation; // the line's own explanation, or the mode's default
 };
 

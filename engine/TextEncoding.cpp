@@ -168,4 +168,32 @@ std::string displayText(std::string_view bytes, TextEncoding encoding) {
     return out;
 }
 
+std::string displayLine(std::string_view bytes, TextEncoding encoding) {
+    std::string text = displayText(bytes, encoding);
+    // The text is valid UTF-8 now: a separator is one of these sequences.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        if (c >= 0x0A && c <= 0x0D)
+            length = 1;
+        else if (c == 0xC2 && i + 1 < text.size() &&
+                 static_cast<unsigned char>(text[i + 1]) == 0x85)
+            length = 2;
+        else if (c == 0xE2 && i + 2 < text.size() &&
+                 static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                  static_cast<unsigned char>(text[i + 2]) == 0xA9))
+            length = 3;
+        if (length == 0) {
+            text[kept++] = text[i];
+            continue;
+        }
+        text[kept++] = ' ';
+        i += length - 1;
+    }
+    text.resize(kept);
+    return text;
+}
+
 } // namespace kest4

@@ -43,6 +43,11 @@ private:
 
 TextEncoding detectEncoding(std::string_view bytes);
 
+// The bytes as UTF-8 text for one line on the screen: as displayText, with
+// every character that would start a new line (line and paragraph
+// separators, NEL, vertical tab, form feed, CR, LF) shown as a space.
+std::string displayLine(std::string_view bytes, TextEncoding encoding);
+
 // Length in bytes of the valid UTF-8 sequence that `bytes` begins with, or 0
 // when it begins with none (an empty text, a stray continuation byte, an
 // overlong form, a surrogate, a code point above U+10FFFF or a cut-off

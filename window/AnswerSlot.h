@@ -4,7 +4,7 @@ class QPushButton;
 
 namespace kest4 {
 
-class ClickLabel;
+class PhraseLabel;
 class TextLabel;
 
 // The controls of one answer slot, A to D: its letter button, the phrase
@@ -13,7 +13,7 @@ class TextLabel;
 struct AnswerSlot {
     char letter;
     QPushButton *button;
-    ClickLabel *phrase;
+    PhraseLabel *phrase;
     TextLabel *help;
     TextLabel *id;
 };

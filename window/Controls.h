@@ -4,21 +4,37 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <optional>
+
 namespace kest4 {
 
-// A label whose click runs a handler, as a phrase label's does.
-class ClickLabel : public QLabel {
+// The phrase label of an answer slot: a click on it answers the slot. A
+// phrase is always shown whole: one that does not fit the label in the
+// layout's font is drawn smaller, step by step down to a floor; only past
+// that is it cut with an ellipsis, and then the whole text is its tooltip
+// and accessible description.
+class PhraseLabel : public QLabel {
     Q_OBJECT
 
 public:
     using QLabel::QLabel;
+    void setPhrase(const QString &phrase);
 
 signals:
     void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool fits(const QFont &font, const QString &text) const;
+    std::optional<QFont> layoutFont_;
 };
+
+// The smallest size a phrase is drawn in, in pixels.
+inline constexpr int kPhraseFloorPixels = 12;
+// How far the lowest line of a phrase may reach below its label, in pixels.
+inline constexpr int kPhraseOverhang = 1;
 
 // A label that may be sized to its text: it then takes the size of its text,
 // growing right and down from its top-left corner, whenever the text or the

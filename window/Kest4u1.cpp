@@ -81,10 +81,10 @@ void TKest4f1::buildWindow() {
     lRtWrgBkGnd = controlNamed<TextLabel>(c, "lRtWrgBkGnd");
     laVer2 = controlNamed<TextLabel>(c, "laVer2");
     lVer1 = controlNamed<TextLabel>(c, "lVer1");
-    lQ1 = controlNamed<ClickLabel>(c, "lQ1");
-    lQ2 = controlNamed<ClickLabel>(c, "lQ2");
-    lQ3 = controlNamed<ClickLabel>(c, "lQ3");
-    lQ4 = controlNamed<ClickLabel>(c, "lQ4");
+    lQ1 = controlNamed<PhraseLabel>(c, "lQ1");
+    lQ2 = controlNamed<PhraseLabel>(c, "lQ2");
+    lQ3 = controlNamed<PhraseLabel>(c, "lQ3");
+    lQ4 = controlNamed<PhraseLabel>(c, "lQ4");
     lRightWrong = controlNamed<TextLabel>(c, "lRightWrong");
     laDBa = controlNamed<TextLabel>(c, "laDBa");
     laDBb = controlNamed<TextLabel>(c, "laDBb");
@@ -128,7 +128,7 @@ void TKest4f1::buildWindow() {
         &TKest4f1::Button4Click};
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         connect(slots_[i].button, &QPushButton::clicked, this, handlers[i]);
-        connect(slots_[i].phrase, &ClickLabel::clicked, this, handlers[i]);
+        connect(slots_[i].phrase, &PhraseLabel::clicked, this, handlers[i]);
     }
     connect(bAboutHide, &QPushButton::clicked, this, &TKest4f1::bAboutHideClick);
 }
@@ -266,7 +266,7 @@ void TKest4f1::displayProblem() {
         const SlotContent &content = session_.slot(k);
         const QString phrase = fromUtf8(content.phrase);
         slot.id->setCaption(content.id < 0 ? fromUtf8(kNothingYet) : QString::number(content.id));
-        slot.phrase->setText(phrase);
+        slot.phrase->setPhrase(phrase);
         slot.help->setCaption(fromUtf8(content.explanation));
         slot.button->setAccessibleName(
             content.id < 0 ? QString(QLatin1Char(slot.letter))

@@ -20,7 +20,7 @@ class QScrollArea;
 
 namespace kest4 {
 class Canvas;
-class ClickLabel;
+class PhraseLabel;
 class Panel;
 class TextLabel;
 } // namespace kest4
@@ -42,7 +42,7 @@ public:
     ~TKest4f1() override;
 
     // Controls, in the order the window declares them.
-    kest4::ClickLabel *lQ1, *lQ2, *lQ3, *lQ4;
+    kest4::PhraseLabel *lQ1, *lQ2, *lQ3, *lQ4;
     QPushButton *Button1, *Button2, *Button3, *Button4;
     kest4::TextLabel *lRightWrong;
     QPlainTextEdit *meAbout;

@@ -88,7 +88,7 @@ bool blackText(Face face) {
 QLabel *makeLabel(const ControlSpec &spec, QWidget *parent) {
     QLabel *label;
     if (spec.kind == K::PhraseLabel) {
-        auto *phrase = new ClickLabel(parent);
+        auto *phrase = new PhraseLabel(parent);
         phrase->setWordWrap(true);
         label = phrase;
     } else {

@@ -22,6 +22,8 @@ private slots:
     void detectionIsTheSameInAnyPieces_data() { detection_data(); }
     void detectionIsTheSameInAnyPieces();
     void firstInvalidOffset();
+    void displayLineKeepsToOneLine_data();
+    void displayLineKeepsToOneLine();
     void sequenceLength_data();
     void sequenceLength();
     void display_data();
@@ -106,6 +108,38 @@ void TestTextEncoding::listJudgesTheWholeTextBeforeNul() {
     QCOMPARE(list.encoding(), TextEncoding::Windows1252);
     QCOMPARE(QString::fromStdString(displayText(list.line(0), list.encoding())),
              QString::fromUtf8("rcaf\u00C3\u00A9"));
+}
+
+void TestTextEncoding::displayLineKeepsToOneLine_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << QByteArray("a b") << TextEncoding::Ascii << "a b";
+    QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8"
+                                                  "b")
+                                    << TextEncoding::Utf8 << "a b";
+    QTest::newRow("paragraph separator") << QByteArray("a\xE2\x80\xA9"
+                                                       "b")
+                                         << TextEncoding::Utf8 << "a b";
+    QTest::newRow("NEL") << QByteArray("a\xC2\x85"
+                                       "b")
+                         << TextEncoding::Utf8 << "a b";
+    QTest::newRow("vertical tab and form feed")
+        << QByteArray("a\vb\fc") << TextEncoding::Ascii << "a b c";
+    QTest::newRow("other characters of those leads stay")
+        << QByteArray("\xE2\x80\xA6\xC2\xA0") << TextEncoding::Utf8
+        << QString::fromUtf8("\u2026\u00A0");
+    QTest::newRow("Windows-1252 0x85 is an ellipsis")
+        << QByteArray("a\x85") << TextEncoding::Windows1252 << QString::fromUtf8("a\u2026");
+    QTest::newRow("separator at the end")
+        << QByteArray("a\xE2\x80\xA8") << TextEncoding::Utf8 << "a ";
+}
+
+void TestTextEncoding::displayLineKeepsToOneLine() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QString, line);
+    QCOMPARE(QString::fromStdString(displayLine(view(bytes), encoding)), line);
 }
 
 void TestTextEncoding::sequenceLength_data() {

@@ -57,6 +57,9 @@ private slots:
     void fileTextIsPlainText();
     void windows1252FileIsDecoded();
     void explanationGrowsPastTheEdgeAndScrolls();
+    void everyPhraseIsShownWhole_data();
+    void everyPhraseIsShownWhole();
+    void lineSeparatorsShowAsSpaces();
 };
 
 void TestPlay::rightClicksCountAndShowPercentFromTheFourth() {
@@ -446,6 +449,95 @@ void TestPlay::explanationGrowsPastTheEdgeAndScrolls() {
     QTRY_VERIFY(horizontal->isVisible());
     QTRY_VERIFY(s.window->clientArea()->verticalScrollBar()->isVisible());
     QCOMPARE(s.window->Button1->geometry(), QRect(16, 100, 25, 25));
+}
+
+enum class Drawn { AsDesigned, Smaller, Cut };
+Q_DECLARE_METATYPE(Drawn)
+
+void TestPlay::everyPhraseIsShownWhole_data() {
+    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<Drawn>("drawn");
+    const QString sentence = QStringLiteral("The committee has agreed that every member will bring "
+                                            "their own lunch to the meeting on Thursday. ");
+    const auto words = [&](int length) { return sentence.repeated(40).left(length).trimmed(); };
+    QTest::newRow("40 characters") << words(40) << Drawn::AsDesigned;
+    QTest::newRow("two lines") << words(95) << Drawn::AsDesigned;
+    QTest::newRow("160 characters") << words(160) << Drawn::Smaller;
+    QTest::newRow("260 characters") << words(260) << Drawn::Smaller;
+    QTest::newRow("1000 characters") << words(1000) << Drawn::Cut;
+    QTest::newRow("4000 characters") << words(4000) << Drawn::Cut;
+    QTest::newRow("one word of 60 letters") << QString(60, 'x') << Drawn::Smaller;
+    QTest::newRow("one word of 300 letters") << QString(300, 'x') << Drawn::Smaller;
+    QTest::newRow("one word of 1000 letters") << QString(1000, 'x') << Drawn::Cut;
+}
+
+void TestPlay::everyPhraseIsShownWhole() {
+    QFETCH(QString, phrase);
+    QFETCH(Drawn, drawn);
+    QTemporaryDir dir;
+    const QString path =
+        writeSet(dir, "long.txt", "r" + phrase.toUtf8() + "\nwwrong a\nwwrong b\nwwrong c\n");
+    Session s({}, {path});
+    QVERIFY(s.show());
+    int slot = 0;
+    while (slot < 4 && s.window->session().SlotKind(slot) != 'r')
+        ++slot;
+    QVERIFY(slot < 4);
+    QLabel *label = s.phrases()[std::size_t(slot)];
+    // What the label draws lies inside it.
+    const QRect drawnRect =
+        QFontMetrics(label->font())
+            .boundingRect(QRect(QPoint(0, 0), QSize(label->width(), 1 << 20)),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label->text());
+    QVERIFY2(drawnRect.height() <= label->height() + kest4::kPhraseOverhang,
+             qPrintable(QString::number(drawnRect.height())));
+    QVERIFY(drawnRect.width() <= label->width());
+    QCOMPARE(label->size(), QSize(620, 48));
+    const int pixels = label->font().pixelSize();
+    switch (drawn) {
+    case Drawn::AsDesigned:
+        QCOMPARE(pixels, 21);
+        QCOMPARE(label->text(), phrase);
+        QVERIFY(label->toolTip().isEmpty());
+        break;
+    case Drawn::Smaller:
+        QVERIFY2(pixels < 21 && pixels >= 12, qPrintable(QString::number(pixels)));
+        // A word too long for a line is broken, and nothing else changes.
+        QCOMPARE(label->text().remove('\n'), phrase);
+        QVERIFY(label->toolTip().isEmpty());
+        break;
+    case Drawn::Cut:
+        QCOMPARE(pixels, 12);
+        QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+        QCOMPARE(label->toolTip(), phrase);
+        QCOMPARE(label->accessibleDescription(), phrase);
+        break;
+    }
+    // The next problem starts again from the layout's size.
+    s.window->ClickWrong1->trigger();
+    s.window->ClickRight1->trigger();
+    for (QLabel *l : s.phrases())
+        if (l->text().startsWith("wrong"))
+            QCOMPARE(l->font().pixelSize(), 21);
+}
+
+void TestPlay::lineSeparatorsShowAsSpaces() {
+    QTemporaryDir dir;
+    const QString path =
+        writeSet(dir, "separators.txt",
+                 "rright\nwwrong\xE2\x80\xA8one|first\xE2\x80\xA8second\xE2\x80\xA9third\nwwrong "
+                 "two|plain\nwwrong three|plain\n");
+    Session s({}, {path});
+    QVERIFY(s.show());
+    const int slot = s.slotStartingWith("wrong one");
+    QVERIFY(slot >= 0);
+    s.clickButton(slot);
+    QLabel *help = s.helps()[std::size_t(slot)];
+    QCOMPARE(help->text(), QString("first second third"));
+    // One line high, like any other explanation: nothing is drawn over the next slot.
+    const int plain = s.slotStartingWith("wrong two");
+    s.clickButton(plain);
+    QCOMPARE(help->height(), s.helps()[std::size_t(plain)]->height());
 }
 
 QTEST_MAIN(TestPlay)
