@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 
 namespace kest4 {
@@ -39,6 +40,11 @@ public:
                 fromUtf8(loadingText(fileName_.toStdString())), fromUtf8(kCancelWord), 0, 100,
                 parent_);
             dialog_->setObjectName(QStringLiteral("LoadProgress"));
+            // Only a deliberate Cancel stops the read: an Enter still held
+            // from choosing the file must not.
+            auto *cancel = new QPushButton(fromUtf8(kCancelWord));
+            cancel->setAutoDefault(false);
+            dialog_->setCancelButton(cancel);
             dialog_->setWindowTitle(QCoreApplication::applicationName());
             dialog_->setMinimumDuration(0);
             dialog_->setAutoClose(false);
@@ -118,9 +124,10 @@ std::optional<std::string> QtDesktop::chooseFile(QWidget *parent,
     box.selectNameFilter(dialog.nameFilters.value(0));
     box.setDirectory(dialog.initialFolder.isEmpty() ? QStringLiteral(".") : dialog.initialFolder);
     box.selectFile(dialog.fileName);
-    // The dialog keeps the size it opens with.
+    // The dialog keeps the size it opens with: wide enough for a file's
+    // name, size, type and date side by side.
     box.setSizeGripEnabled(false);
-    box.setFixedSize(box.sizeHint());
+    box.setFixedSize(box.sizeHint().expandedTo(QSize(800, 480)));
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(box.selectedFiles().constFirst()).toStdString();
