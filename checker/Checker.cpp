@@ -7,6 +7,8 @@
 #include "Texts.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -33,9 +35,74 @@ constexpr std::string_view kUsage =
     "Exit status: 0 accepted and both modes playable, 1 refused or a mode not playable,\n"
     "2 file missing or unreadable, or wrong usage.\n";
 
+// Past this many findings of one kind the report counts the rest.
+constexpr std::size_t kListedPerKind = 100;
+
+enum class FindingKind {
+    CutLine,
+    NoKind,
+    EmptyPhrase,
+    Unexplained,
+    SameText,
+    Invisible,
+    DrawnSmaller,
+    DrawnCut,
+    TextEnd,
+    Encoding,
+};
+constexpr std::size_t kFindingKinds = 10;
+
+// What the count of unlisted findings of a kind is called.
+constexpr std::string_view kFindingNames[kFindingKinds] = {
+    "lines longer than 4096 bytes",
+    "lines of no kind",
+    "empty phrase texts",
+    "wrong phrases without explanation",
+    "phrase texts marked both 'r' and 'w'",
+    "phrases with invisible characters",
+    "phrases drawn in smaller type",
+    "phrases too long to be shown whole",
+    "NUL bytes",
+    "encoding findings",
+};
+
 struct Finding {
     std::uint64_t fileLine;
     std::string text;
+};
+
+// The findings of a report: the first of each kind listed, the rest counted,
+// so that a file of millions of faulty lines is reported in little memory.
+class Findings {
+public:
+    template <typename Text> void add(FindingKind kind, std::uint64_t fileLine, Text &&text) {
+        const auto k = static_cast<std::size_t>(kind);
+        if (listed_[k].size() < kListedPerKind)
+            listed_[k].push_back({fileLine, std::string(text())});
+        ++total_[k];
+    }
+    void drop(FindingKind kind) {
+        listed_[static_cast<std::size_t>(kind)].clear();
+        total_[static_cast<std::size_t>(kind)] = 0;
+    }
+    // Every listed finding, by file line.
+    std::vector<Finding> listed() const {
+        std::vector<Finding> all;
+        for (const auto &kind : listed_)
+            all.insert(all.end(), kind.begin(), kind.end());
+        std::stable_sort(all.begin(), all.end(), [](const Finding &a, const Finding &b) {
+            return a.fileLine < b.fileLine;
+        });
+        return all;
+    }
+    std::uint64_t unlisted(std::size_t kind) const { return total_[kind] - listed_[kind].size(); }
+    void setTotal(FindingKind kind, std::uint64_t total) {
+        total_[static_cast<std::size_t>(kind)] = total;
+    }
+
+private:
+    std::array<std::vector<Finding>, kFindingKinds> listed_;
+    std::array<std::uint64_t, kFindingKinds> total_{};
 };
 
 std::string byteName(unsigned char c) {
@@ -50,42 +117,179 @@ std::string idNote(std::int32_t id) {
     return " (ID " + std::to_string(id) + ")";
 }
 
-// Collects the findings of a file while it is read.
+// --- Look-alike phrases ------------------------------------------------------
+
+// Characters that show nothing: zero-width characters and the controls of
+// bidirectional text. They can hide a fault or fake one.
+bool isInvisible(char32_t c) {
+    return c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF || c == 0x180E ||
+           c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// Unicode white space.
+bool isWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// A phrase text as it is compared with others: blanks trimmed from both ends,
+// every run of white space one blank, invisible characters dropped. What is
+// kept is a 64-bit hash of that text's UTF-8 bytes and, for a text of at most
+// three bytes, the text itself.
+struct Normalized {
+    std::uint64_t hash = 0;
+    std::uint32_t shortText = 0; // the bytes of a text of 1 to 3 bytes; 0 for a longer one
+    bool empty = true;           // nothing is left to see
+    bool invisible = false;      // it holds an invisible character
+    bool nonAscii = false;
+};
+
+constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ULL; // FNV-1a
+
+std::uint64_t finishHash(std::uint64_t h) {
+    // Spreads the bits, so that the lowest can carry the kind.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+}
+
+void appendUtf8(char32_t c, char *out, std::size_t &n) {
+    if (c < 0x80) {
+        out[n++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        out[n++] = static_cast<char>(0xC0 | (c >> 6));
+        out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out[n++] = static_cast<char>(0xE0 | (c >> 12));
+        out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out[n++] = static_cast<char>(0xF0 | (c >> 18));
+        out[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+Normalized normalize(std::string_view text, bool utf8) {
+    Normalized n;
+    std::uint64_t h = kHashStart;
+    std::uint64_t bytes = 0;
+    const auto mix = [&](char32_t c) {
+        char encoded[4];
+        std::size_t length = 0;
+        appendUtf8(c, encoded, length);
+        for (std::size_t k = 0; k < length; ++k, ++bytes) {
+            const auto b = static_cast<unsigned char>(encoded[k]);
+            if (bytes < 3)
+                n.shortText |= std::uint32_t{b} << (8 * bytes);
+            h ^= b;
+            h *= 0x100000001b3ULL;
+        }
+    };
+    bool pendingBlank = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        char32_t c = byte;
+        std::size_t length = 1;
+        if (byte >= 0x80) {
+            n.nonAscii = true;
+            length = utf8 ? utf8SequenceLength(text.substr(i)) : 0;
+            c = length > 0 ? utf8CodePoint(text.substr(i), length) : windows1252CodePoint(byte);
+            length = std::max<std::size_t>(length, 1);
+        }
+        i += length;
+        if (isInvisible(c)) {
+            n.invisible = true;
+        } else if (isWhiteSpace(c)) {
+            pendingBlank = !n.empty;
+        } else {
+            if (pendingBlank)
+                mix(' ');
+            pendingBlank = false;
+            mix(c);
+            n.empty = false;
+        }
+    }
+    if (bytes > 3)
+        n.shortText = 0;
+    n.hash = finishHash(h);
+    return n;
+}
+
+// Which short texts have been seen of one kind: a bit for each.
+class ShortTexts {
+public:
+    ShortTexts() : bits_(std::size_t{1} << 18) {}
+    void set(std::uint32_t text) { bits_[text >> 6] |= std::uint64_t{1} << (text & 63); }
+    std::uint64_t word(std::size_t i) const { return bits_[i]; }
+    std::size_t words() const { return bits_.size(); }
+
+private:
+    std::vector<std::uint64_t> bits_;
+};
+
+// The key of a phrase line: its text's hash, and in the lowest bit its kind.
+std::uint64_t keyOf(std::uint64_t hash, char kind) {
+    return (hash & ~std::uint64_t{1}) | (kind == 'w' ? 1 : 0);
+}
+
+// --- The first reading ------------------------------------------------------
+
+// Collects what the report says of a file while it is read, without keeping
+// the file: counts, the kinds that decide the verdict, the findings, and a
+// key of each phrase for finding texts marked both ways.
 class Inspector : public LineObserver {
 public:
+    explicit Inspector(std::uint64_t fileBytes) {
+        // A phrase text of four bytes or more takes a line of six bytes or
+        // more; room that is never written costs nothing.
+        keys.reserve(static_cast<std::size_t>(fileBytes / 6 + 2));
+    }
+
     void line(const FileLineEvent &e) override {
         if (e.cutBytes > 0)
-            add(e.fileLine, "the line is longer than " + std::to_string(kMaxLineBytes) +
-                                " bytes; only its first " + std::to_string(kMaxLineBytes) +
-                                " are read (" + std::to_string(e.cutBytes) + " bytes ignored)" +
-                                (e.id >= 0 ? idNote(e.id) : ""));
+            findings.add(FindingKind::CutLine, e.fileLine, [&] {
+                return "the line is longer than " + std::to_string(kMaxLineBytes) +
+                       " bytes; only its first " + std::to_string(kMaxLineBytes) + " are read (" +
+                       std::to_string(e.cutBytes) + " bytes ignored)" +
+                       (e.id >= 0 ? idNote(e.id) : "");
+            });
         if (e.lineClass != FileLineEvent::Class::Phrase) {
             ++dropped;
             return;
         }
-        fileLineOfId.push_back(e.fileLine);
+        ++phraseLines;
         const auto first = static_cast<unsigned char>(e.text.front());
+        if (firstKinds.size() < static_cast<std::size_t>(kValidationLines))
+            firstKinds += static_cast<char>(first);
         if (first == 'r' || first == 'w')
             phraseLine(e);
         else
-            add(e.fileLine,
-                "line of no kind: " + noKindReason(e) + "; it is never shown" + idNote(e.id));
+            findings.add(FindingKind::NoKind, e.fileLine, [&] {
+                return "line of no kind: " + noKindReason(e) + "; it is never shown" + idNote(e.id);
+            });
     }
 
     void textEndedByNul(std::uint64_t fileLine) override {
-        add(fileLine, "a NUL byte ends the text here; nothing after it is read");
+        findings.add(FindingKind::TextEnd, fileLine,
+                     [] { return "a NUL byte ends the text here; nothing after it is read"; });
     }
 
-    void add(std::uint64_t fileLine, std::string text) {
-        findings.push_back({fileLine, std::move(text)});
-    }
-
-    std::vector<std::uint64_t> fileLineOfId;
-    std::vector<Finding> findings;
+    Findings findings;
+    std::vector<std::uint64_t> keys;
+    std::string firstKinds;
     std::uint64_t dropped = 0;
+    std::int32_t phraseLines = 0;
+    // Whether a phrase with bytes above ASCII was compared as UTF-8: when the
+    // file turns out to be Windows-1252, its keys are made again.
+    bool nonAscii = false;
 
 private:
-    std::string noKindReason(const FileLineEvent &e) const {
+    static std::string noKindReason(const FileLineEvent &e) {
         const auto first = static_cast<unsigned char>(e.text.front());
         if (e.fileLine == 1 && e.text.substr(0, 3) == "\xEF\xBB\xBF")
             return "the file begins with a byte-order mark, which is read as text; save the "
@@ -105,32 +309,155 @@ private:
     void phraseLine(const FileLineEvent &e) {
         const PhraseParts parts = splitPhraseLine(e.text);
         if (parts.phrase.empty())
-            add(e.fileLine, "the phrase text is empty" + idNote(e.id));
+            findings.add(FindingKind::EmptyPhrase, e.fileLine,
+                         [&] { return "the phrase text is empty" + idNote(e.id); });
         if (parts.kind == 'w' && parts.explanation.empty())
-            add(e.fileLine, "a wrong phrase without explanation; the learner sees only the "
-                            "default text" +
-                                idNote(e.id));
+            findings.add(FindingKind::Unexplained, e.fileLine, [&] {
+                return "a wrong phrase without explanation; the learner sees only the default "
+                       "text" +
+                       idNote(e.id);
+            });
         if (parts.phrase.empty())
             return;
-        auto &seen = firstOfKind_[std::string(parts.phrase)];
-        auto &mine = parts.kind == 'r' ? seen.right : seen.wrong;
-        const auto &theirs = parts.kind == 'r' ? seen.wrong : seen.right;
-        if (theirs.id >= 0 && mine.id < 0)
-            add(e.fileLine, std::string("the same phrase text is marked '") + parts.kind +
-                                "' here and '" + (parts.kind == 'r' ? 'w' : 'r') + "' on line " +
-                                std::to_string(theirs.fileLine) + idNote(theirs.id));
-        if (mine.id < 0)
-            mine = {e.fileLine, e.id};
+        // Compared as UTF-8 where its bytes are; the file's verdict comes later.
+        const Normalized n = normalize(parts.phrase, true);
+        nonAscii = nonAscii || n.nonAscii;
+        if (n.invisible)
+            findings.add(FindingKind::Invisible, e.fileLine, [&] {
+                return "the phrase holds an invisible character (zero-width or a control of "
+                       "text direction), which can hide a fault or fake one" +
+                       idNote(e.id);
+            });
+        record(n, parts.kind);
     }
 
-    struct Place {
-        std::uint64_t fileLine = 0;
-        std::int32_t id = -1;
-    };
-    struct Kinds {
-        Place right, wrong;
-    };
-    std::map<std::string, Kinds, std::less<>> firstOfKind_;
+public:
+    // A text is kept as a bit when it is short, else as a key: a short line
+    // costs the report no memory of its own.
+    void record(const Normalized &n, char kind) {
+        if (n.empty)
+            return;
+        if (n.shortText != 0)
+            (kind == 'w' ? shortWrong : shortRight).set(n.shortText);
+        else
+            keys.push_back(keyOf(n.hash, kind));
+    }
+    ShortTexts shortRight, shortWrong;
+};
+
+// Makes the keys again, comparing as Windows-1252.
+class Rekeyer : public LineObserver {
+public:
+    explicit Rekeyer(Inspector &inspector) : inspector_(inspector) {
+        inspector_.keys.clear();
+        inspector_.shortRight = {};
+        inspector_.shortWrong = {};
+    }
+    void line(const FileLineEvent &e) override {
+        if (e.lineClass != FileLineEvent::Class::Phrase)
+            return;
+        const PhraseParts parts = splitPhraseLine(e.text);
+        if ((parts.kind == 'r' || parts.kind == 'w') && !parts.phrase.empty())
+            inspector_.record(normalize(parts.phrase, false), parts.kind);
+    }
+
+private:
+    Inspector &inspector_;
+};
+
+// The texts marked both ways: sorts the keys and keeps, at the front, the
+// hash of each text that has keys of both kinds. Returns how many.
+std::size_t textsOfBothKinds(std::vector<std::uint64_t> &keys) {
+    std::sort(keys.begin(), keys.end());
+    std::size_t both = 0;
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t j = i;
+        bool right = false, wrong = false;
+        for (; j < keys.size() && (keys[j] >> 1) == (keys[i] >> 1); ++j)
+            (keys[j] & 1 ? wrong : right) = true;
+        if (right && wrong)
+            keys[both++] = keys[i] & ~std::uint64_t{1};
+        i = j;
+    }
+    return both;
+}
+
+// The short texts marked both ways, in order.
+std::vector<std::uint32_t> shortTextsOfBothKinds(const ShortTexts &right, const ShortTexts &wrong) {
+    std::vector<std::uint32_t> both;
+    for (std::size_t i = 0; i < right.words(); ++i)
+        for (std::uint64_t w = right.word(i) & wrong.word(i); w != 0; w &= w - 1)
+            both.push_back(static_cast<std::uint32_t>(i * 64 + std::countr_zero(w)));
+    return both;
+}
+
+// The second reading, only for a file with texts marked both ways: finds
+// where each such text is marked the second way, and stops once enough are
+// listed. The hashes of long texts stand in longTexts[0, count), and the
+// place where each was first seen is kept beside them, in
+// longTexts[count, 2 count); short texts have places of their own.
+class BothKindsFinder : public LineObserver, public ReadProgress {
+public:
+    BothKindsFinder(std::vector<std::uint64_t> &longTexts, std::size_t count,
+                    const std::vector<std::uint32_t> &shortTexts, bool utf8)
+        : long_(longTexts), count_(count), short_(shortTexts), shortSeen_(shortTexts.size(), 0),
+          utf8_(utf8) {
+        std::fill(long_.begin() + static_cast<std::ptrdiff_t>(count),
+                  long_.begin() + static_cast<std::ptrdiff_t>(2 * count), 0);
+    }
+
+    void line(const FileLineEvent &e) override {
+        if (e.lineClass != FileLineEvent::Class::Phrase)
+            return;
+        const PhraseParts parts = splitPhraseLine(e.text);
+        if ((parts.kind != 'r' && parts.kind != 'w') || parts.phrase.empty())
+            return;
+        const Normalized n = normalize(parts.phrase, utf8_);
+        if (n.empty)
+            return;
+        if (n.shortText != 0) {
+            const auto at = std::lower_bound(short_.begin(), short_.end(), n.shortText);
+            if (at != short_.end() && *at == n.shortText)
+                seen(shortSeen_[static_cast<std::size_t>(at - short_.begin())], e, parts.kind);
+            return;
+        }
+        const std::uint64_t hash = n.hash & ~std::uint64_t{1};
+        const auto begin = long_.begin();
+        const auto end = begin + static_cast<std::ptrdiff_t>(count_);
+        const auto at = std::lower_bound(begin, end, hash);
+        if (at != end && *at == hash)
+            seen(long_[count_ + static_cast<std::size_t>(at - begin)], e, parts.kind);
+    }
+
+    bool carryOn(std::uint64_t, std::uint64_t) override { return found.size() < kListedPerKind; }
+
+    std::vector<Finding> found;
+
+private:
+    // The place a text was first seen: bit 63 its kind ('w'), bits 32..62 the
+    // ID, bits 0..31 the line; all ones once the text is reported.
+    void seen(std::uint64_t &first, const FileLineEvent &e, char kind) {
+        const std::uint64_t wrong = kind == 'w';
+        if (first == 0) {
+            first = wrong << 63 | static_cast<std::uint64_t>(e.id) << 32 | e.fileLine;
+            return;
+        }
+        if (first == ~std::uint64_t{0} || (first >> 63) == wrong)
+            return;
+        const std::uint64_t theirLine = first & 0xFFFFFFFF;
+        const auto theirId = static_cast<std::int32_t>((first >> 32) & 0x7FFFFFFF);
+        const char theirs = kind == 'r' ? 'w' : 'r';
+        found.push_back({e.fileLine, std::string("the same phrase text is marked '") + kind +
+                                         "' here and '" + theirs + "' on line " +
+                                         std::to_string(theirLine) + idNote(theirId)});
+        first = ~std::uint64_t{0};
+    }
+
+    std::vector<std::uint64_t> &long_;
+    std::size_t count_;
+    const std::vector<std::uint32_t> &short_;
+    std::vector<std::uint64_t> shortSeen_;
+    bool utf8_;
 };
 
 // File line (one-based) on which the byte at `offset` stands.
@@ -165,9 +492,11 @@ std::uint64_t firstInvalidUtf8Offset(const std::string &path) {
 }
 
 bool readOrReport(const std::string &path, PhraseFileRead &read, std::ostream &err,
-                  LineObserver *observer = nullptr) {
-    read = readPhraseFile(path, observer);
-    if (read.status == PhraseFileRead::Status::Loaded)
+                  LineObserver *observer = nullptr, Keep keep = Keep::Lines,
+                  ReadProgress *progress = nullptr) {
+    read = readPhraseFile(path, observer, progress, keep);
+    if (read.status == PhraseFileRead::Status::Loaded ||
+        read.status == PhraseFileRead::Status::Stopped)
         return true;
     if (read.status == PhraseFileRead::Status::Failed) {
         err << "kest4-check: " << read.error << '\n';
@@ -203,36 +532,72 @@ std::string_view encodingName(TextEncoding e) {
 }
 
 int report(const std::string &path, std::ostream &out, std::ostream &err) {
-    Inspector inspector;
+    struct stat st {};
+    Inspector inspector(::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size)
+                                                       : 0);
     PhraseFileRead read;
-    if (!readOrReport(path, read, err, &inspector))
+    if (!readOrReport(path, read, err, &inspector, Keep::Nothing))
         return kCheckCannotRead;
-    const PhraseList &list = read.list;
+    const PhraseList &counts = read.list;
+    Findings &findings = inspector.findings;
 
-    if (list.encoding() == TextEncoding::Windows1252)
-        inspector.add(fileLineAt(path, firstInvalidUtf8Offset(path)),
-                      "the file is neither valid UTF-8 nor plain ASCII; it is shown as "
-                      "Windows-1252");
+    if (counts.encoding() == TextEncoding::Windows1252) {
+        findings.add(FindingKind::Encoding, fileLineAt(path, firstInvalidUtf8Offset(path)), [] {
+            return "the file is neither valid UTF-8 nor plain ASCII; it is shown as Windows-1252";
+        });
+        // No character of Windows-1252 is invisible in that way; and texts
+        // first compared as UTF-8 are compared again as the window shows them.
+        findings.drop(FindingKind::Invisible);
+        if (inspector.nonAscii) {
+            Rekeyer rekeyer(inspector);
+            PhraseFileRead again;
+            if (!readOrReport(path, again, err, &rekeyer, Keep::Nothing))
+                return kCheckCannotRead;
+        }
+    }
+    const std::size_t bothLong = textsOfBothKinds(inspector.keys);
+    const std::vector<std::uint32_t> bothShort =
+        shortTextsOfBothKinds(inspector.shortRight, inspector.shortWrong);
+    inspector.shortRight = {};
+    inspector.shortWrong = {};
+    const std::size_t both = bothLong + bothShort.size();
+    if (both > 0) {
+        BothKindsFinder finder(inspector.keys, bothLong, bothShort,
+                               counts.encoding() != TextEncoding::Windows1252);
+        PhraseFileRead again;
+        if (!readOrReport(path, again, err, &finder, Keep::Nothing, &finder))
+            return kCheckCannotRead;
+        for (Finding &f : finder.found)
+            findings.add(FindingKind::SameText, f.fileLine, [&] { return std::move(f.text); });
+        findings.setTotal(FindingKind::SameText, both);
+    }
+    inspector.keys = {};
 
-    const std::int32_t right = list.rightCount();
-    const std::int32_t wrong = list.wrongCount();
-    out << path << ": " << list.count() << " phrase lines: " << right << " right, " << wrong
-        << " wrong, " << (list.count() - right - wrong) << " of no kind; " << inspector.dropped
-        << " blank and comment lines dropped; text " << encodingName(list.encoding()) << '\n';
+    const std::int32_t right = counts.rightCount();
+    const std::int32_t wrong = counts.wrongCount();
+    out << path << ": " << inspector.phraseLines << " phrase lines: " << right << " right, "
+        << wrong << " wrong, " << (inspector.phraseLines - right - wrong) << " of no kind; "
+        << inspector.dropped << " blank and comment lines dropped; text "
+        << encodingName(counts.encoding()) << '\n';
 
-    const bool valid = ValidatePhraseList(list);
+    const bool valid = validFirstKinds(inspector.firstKinds);
     if (valid)
         out << "verdict: accepted\n";
     else
         out << "verdict: refused: " << kBadDataMessage << '\n';
-    const bool rightPlayable = canFormProblem(list, kClickRight.target, kClickRight.other);
-    const bool wrongPlayable = canFormProblem(list, kClickWrong.target, kClickWrong.other);
-    out << modeLine(kClickRight, list) << '\n' << modeLine(kClickWrong, list) << '\n';
+    const bool rightPlayable = canFormProblem(counts, kClickRight.target, kClickRight.other);
+    const bool wrongPlayable = canFormProblem(counts, kClickWrong.target, kClickWrong.other);
+    out << modeLine(kClickRight, counts) << '\n' << modeLine(kClickWrong, counts) << '\n';
 
-    std::stable_sort(inspector.findings.begin(), inspector.findings.end(),
-                     [](const Finding &a, const Finding &b) { return a.fileLine < b.fileLine; });
-    for (const Finding &f : inspector.findings)
+    for (const Finding &f : findings.listed()) {
+        if (!out)
+            return kCheckCannotRead;
         out << path << ':' << f.fileLine << ": warning: " << f.text << '\n';
+    }
+    for (std::size_t kind = 0; kind < kFindingKinds; ++kind)
+        if (const std::uint64_t more = findings.unlisted(kind))
+            out << path << ": note: " << more << " more " << kFindingNames[kind]
+                << " are not listed\n";
 
     return valid && rightPlayable && wrongPlayable ? kCheckAccepted : kCheckRefused;
 }
@@ -250,12 +615,13 @@ int list(const std::string &path, std::ostream &out, std::ostream &err) {
         row += '\t';
         row += kinded ? parts.kind : '-';
         row += '\t';
-        row += escapeForList(kinded ? parts.phrase : line);
+        row += escapeForList(kinded ? parts.phrase : line, read.list.encoding());
         row += '\t';
         if (kinded)
-            row += escapeForList(parts.explanation);
+            row += escapeForList(parts.explanation, read.list.encoding());
         row += '\n';
-        out << row;
+        if (!(out << row))
+            return kCheckCannotRead;
     }
     return kCheckAccepted;
 }
@@ -284,6 +650,9 @@ int problems(std::uint64_t count, std::uint64_t seed, const QuizMode &mode, cons
         const Problem p = *formProblem(list, mode.target, mode.other, random);
         out << "A=" << p.lineOfSlot[0] << " B=" << p.lineOfSlot[1] << " C=" << p.lineOfSlot[2]
             << " D=" << p.lineOfSlot[3] << " target=" << kSlotLetters[p.targetSlot] << '\n';
+        // A reader that has gone, or a full disk, ends the output at once.
+        if (!out)
+            return kCheckCannotRead;
     }
     return kCheckAccepted;
 }
@@ -295,23 +664,47 @@ int usageError(std::ostream &err, const std::string &what) {
 
 } // namespace
 
-std::string escapeForList(std::string_view bytes) {
+std::string escapeForList(std::string_view bytes, TextEncoding encoding) {
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size());
-    for (const char ch : bytes) {
+    const auto byte = [&](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const char ch = bytes[i];
         const auto c = static_cast<unsigned char>(ch);
-        if (ch == '\\') {
-            out += "\\\\";
-        } else if (ch == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
-            out += ch;
+        if (c < 0x80) {
+            if (ch == '\\')
+                out += "\\\\";
+            else if (ch == '\t')
+                out += "\\t";
+            else if (c < 0x20 || c == 0x7F)
+                byte(c);
+            else
+                out += ch;
+            ++i;
+            continue;
         }
+        const std::size_t length =
+            encoding == TextEncoding::Windows1252 ? 0 : utf8SequenceLength(bytes.substr(i));
+        if (length == 0) {
+            // A byte that is not part of a UTF-8 character.
+            byte(c);
+            ++i;
+            continue;
+        }
+        const char32_t cp = utf8CodePoint(bytes.substr(i), length);
+        if ((cp >= 0x80 && cp < 0xA0) || cp == 0x2028 || cp == 0x2029 || isInvisible(cp)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "\\u{%X}", static_cast<unsigned>(cp));
+            out += code;
+        } else {
+            out.append(bytes.substr(i, length));
+        }
+        i += length;
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextEncoding.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -16,7 +18,13 @@ enum CheckerExit : int {
 // The whole command: `arguments` are those after the program's own name.
 int runChecker(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err);
 
-// --list escaping: backslash as \\, tab as \t, other bytes below 0x20 and 0x7F as \xHH.
-std::string escapeForList(std::string_view bytes);
+// --list escaping, so that the output is valid UTF-8 and never moves a
+// terminal's cursor: backslash as \\, tab as \t, other bytes below 0x20 and
+// 0x7F as \xhh; every byte of a Windows-1252 file above 0x7F (and any byte
+// that is not part of a UTF-8 character) as \xhh; the C1 controls U+0080 to
+// U+009F, U+2028, U+2029, zero-width characters and the controls of text
+// direction as \u{XXXX}. Each escape stands for exactly one byte or one
+// character, so the text can be recovered.
+std::string escapeForList(std::string_view bytes, TextEncoding encoding);
 
 } // namespace kest4

@@ -67,7 +67,7 @@ FileCheck checkPhraseFile(const std::string &path) {
 namespace {
 
 PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
-                               ReadProgress *progress) {
+                               ReadProgress *progress, Keep keep) {
     // Non-blocking, so that a FIFO put in place of the file after the check
     // above cannot hold the program up; it is refused below.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -84,11 +84,13 @@ PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
     if (static_cast<std::uint64_t>(st.st_size) > kMaxPhraseFileBytes)
         return failed(path, tooLargeReason(kMaxPhraseFileBytes));
 
-    PhraseListBuilder builder(observer);
+    PhraseListBuilder builder(observer, keep);
     // Room for the whole file and one more read: the reads go straight into
-    // the list's buffer, and room that is never written costs nothing.
+    // the list's buffer, and room that is never written costs nothing. A read
+    // that keeps nothing holds one line and one read at a time.
     constexpr std::size_t kChunk = 1 << 18;
-    builder.reserve(static_cast<std::size_t>(st.st_size) + kChunk);
+    builder.reserve(keep == Keep::Lines ? static_cast<std::size_t>(st.st_size) + kChunk
+                                        : kMaxLineBytes + 2 * kChunk);
     std::uint64_t total = 0;
     while (!builder.ended()) {
         const ssize_t got = ::read(fd.get(), builder.space(kChunk), kChunk);
@@ -120,7 +122,7 @@ PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
 } // namespace
 
 PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer,
-                              ReadProgress *progress) {
+                              ReadProgress *progress, Keep keep) {
     const FileCheck check = checkPhraseFile(path);
     if (check.result == FileCheck::Result::NotFound)
         return {};
@@ -131,7 +133,7 @@ PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer,
         return unreachable;
     }
     try {
-        return readRegularFile(path, observer, progress);
+        return readRegularFile(path, observer, progress, keep);
     } catch (const std::bad_alloc &) {
         // A large file on a machine short of memory: an error like any other
         // file that cannot be read, and the list in use is kept.

@@ -45,8 +45,10 @@ public:
 
 // Reads and cleans a phrase file in one pass. Nothing is shared with any
 // earlier list: on NotFound, Failed and Stopped the caller keeps what it had.
+// With Keep::Nothing the lines pass the observer and are not kept: the list
+// has no lines, only the counts of each kind and the encoding.
 PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer = nullptr,
-                              ReadProgress *progress = nullptr);
+                              ReadProgress *progress = nullptr, Keep keep = Keep::Lines);
 
 // A file name for messages: its bytes as UTF-8 when they are, else as
 // Windows-1252, so that any name on disk can be shown.

@@ -121,8 +121,9 @@ void PhraseListBuilder::endLine(std::size_t lineEnd) {
     std::int32_t id = -1;
     const char *base = list_.bytes_.data();
     if (kept) {
-        id = list_.count();
-        list_.ends_.push_back(static_cast<std::uint32_t>(lineEnd));
+        id = phraseLines_++;
+        if (keepLines_)
+            list_.ends_.push_back(static_cast<std::uint32_t>(lineEnd));
         const char letter = base[lineStart_];
         list_.rightCount_ += letter == 'r';
         list_.wrongCount_ += letter == 'w';
@@ -138,7 +139,7 @@ void PhraseListBuilder::endLine(std::size_t lineEnd) {
         event.id = id;
         observer_->line(event);
     }
-    const std::size_t next = kept ? lineEnd : lineStart_;
+    const std::size_t next = kept && keepLines_ ? lineEnd : lineStart_;
     list_.bytes_.setSize(next);
     lineStart_ = next;
     lineLength_ = 0;
@@ -176,15 +177,16 @@ PhraseList cleanPhraseText(std::string_view bytes, LineObserver *observer) {
     return builder.finish();
 }
 
+bool validFirstKinds(std::string_view kinds) {
+    const std::string_view first = kinds.substr(0, kValidationLines);
+    return first.find('r') != std::string_view::npos && first.find('w') != std::string_view::npos;
+}
+
 bool ValidatePhraseList(const PhraseList &list) {
-    const std::int32_t n = std::min(kValidationLines, list.count());
-    bool right = false;
-    bool wrong = false;
-    for (std::int32_t i = 0; i < n && !(right && wrong); ++i) {
-        right = right || list.kind(i) == 'r';
-        wrong = wrong || list.kind(i) == 'w';
-    }
-    return right && wrong;
+    std::string kinds;
+    for (std::int32_t i = 0; i < std::min(kValidationLines, list.count()); ++i)
+        kinds += list.kind(i);
+    return validFirstKinds(kinds);
 }
 
 } // namespace kest4

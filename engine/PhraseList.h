@@ -90,9 +90,14 @@ public:
 // and comment lines all happen as the bytes arrive. The bytes are read
 // straight into the list's own buffer and compacted there, so a file is
 // copied once, by the read itself.
+// What a read keeps: the lines, or nothing but the counts, the encoding and
+// what the observer saw (for a report on a file that need not be held).
+enum class Keep { Lines, Nothing };
+
 class PhraseListBuilder {
 public:
-    explicit PhraseListBuilder(LineObserver *observer = nullptr) : observer_(observer) {}
+    explicit PhraseListBuilder(LineObserver *observer = nullptr, Keep keep = Keep::Lines)
+        : observer_(observer), keepLines_(keep == Keep::Lines) {}
 
     // Room for the kept bytes, when the size of the file is known beforehand.
     void reserve(std::size_t bytes) { list_.bytes_.reserve(bytes); }
@@ -109,6 +114,8 @@ private:
 
     PhraseList list_;
     LineObserver *observer_;
+    bool keepLines_;
+    std::int32_t phraseLines_ = 0;
     Utf8Validator utf8_;
     std::size_t lineStart_ = 0;
     std::size_t lineLength_ = 0;
@@ -129,5 +136,7 @@ inline constexpr std::int32_t kValidationLines = 26;
 // A list is fit for play when a line beginning "r" and one beginning "w"
 // stand among its first 26 lines (lines of the cleaned list, not of the file).
 bool ValidatePhraseList(const PhraseList &list);
+// The same rule on the kind letters of the list's first lines, in order.
+bool validFirstKinds(std::string_view kinds);
 
 } // namespace kest4

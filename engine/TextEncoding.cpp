@@ -82,6 +82,25 @@ std::size_t utf8SequenceLength(std::string_view bytes) {
     return std::size_t{1} + lead.continuations;
 }
 
+char32_t utf8CodePoint(std::string_view sequence, std::size_t length) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+    switch (length) {
+    case 1:
+        return b(0);
+    case 2:
+        return (char32_t{b(0)} & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3:
+        return (char32_t{b(0)} & 0x0F) << 12 | (char32_t{b(1)} & 0x3F) << 6 | (b(2) & 0x3F);
+    default:
+        return (char32_t{b(0)} & 0x07) << 18 | (char32_t{b(1)} & 0x3F) << 12 |
+               (char32_t{b(2)} & 0x3F) << 6 | (b(3) & 0x3F);
+    }
+}
+
+char32_t windows1252CodePoint(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
+}
+
 void Utf8Validator::feed(std::string_view bytes) {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const std::size_t n = bytes.size();
@@ -147,10 +166,8 @@ std::string displayText(std::string_view bytes, TextEncoding encoding) {
             const auto c = static_cast<unsigned char>(ch);
             if (c < 0x80)
                 out.push_back(ch);
-            else if (c < 0xA0)
-                appendUtf8(out, kCp1252High[c - 0x80]);
             else
-                appendUtf8(out, c);
+                appendUtf8(out, windows1252CodePoint(c));
         }
         return out;
     }

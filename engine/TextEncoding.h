@@ -24,9 +24,12 @@ public:
     bool stillValid() const { return !rejected_; }
     // The verdict for everything fed: a sequence cut off at the end is invalid.
     TextEncoding finish() const;
-    // Offset, counted over everything fed, of the first byte that made the
-    // stream invalid; meaningful only when the verdict is Windows1252.
-    std::uint64_t firstInvalidOffset() const { return firstInvalid_; }
+    // Offset, counted over everything fed, of the first byte that is not
+    // valid UTF-8 (the start of a sequence cut off at the end counts);
+    // meaningful only when the verdict is Windows1252.
+    std::uint64_t firstInvalidOffset() const {
+        return rejected_ ? firstInvalid_ : sequenceStart_;
+    }
 
 private:
     bool rejected_ = false;
@@ -48,12 +51,17 @@ TextEncoding detectEncoding(std::string_view bytes);
 // separators, NEL, vertical tab, form feed, CR, LF) shown as a space.
 std::string displayLine(std::string_view bytes, TextEncoding encoding);
 
+// The code point of one byte of Windows-1252 text.
+char32_t windows1252CodePoint(unsigned char byte);
+
 // Length in bytes of the valid UTF-8 sequence that `bytes` begins with, or 0
 // when it begins with none (an empty text, a stray continuation byte, an
 // overlong form, a surrogate, a code point above U+10FFFF or a cut-off
 // sequence). The one rule of validity that the validator, the display and
 // the clp cut share.
 std::size_t utf8SequenceLength(std::string_view bytes);
+// The code point of a valid UTF-8 sequence of `length` bytes.
+char32_t utf8CodePoint(std::string_view sequence, std::size_t length);
 
 // The bytes as UTF-8 text. Windows-1252 maps through its own table (the five
 // bytes the code page leaves undefined become U+0081 and so on, as Windows

@@ -1,5 +1,6 @@
 #include "Checker.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -9,6 +10,8 @@
 #include <sstream>
 
 using namespace kest4;
+
+Q_DECLARE_METATYPE(kest4::TextEncoding)
 
 namespace {
 
@@ -90,6 +93,16 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void realProgramExitCodes();
+    void writeFailuresAreErrors_data();
+    void writeFailuresAreErrors();
+    void aVanishedReaderStopsIt();
+    void manyFindingsInBoundedMemory();
+    void findingsPastTheFirstHundredAreCounted();
+    void cutOffSequenceNamesItsLine();
+    void lookAlikeTexts_data();
+    void lookAlikeTexts();
+    void invisibleCharacters();
+    void listOfAWindows1252File();
 };
 
 void TestChecker::goodFileIsAcceptedWithoutWarnings() {
@@ -227,20 +240,51 @@ void TestChecker::listing() {
 
 void TestChecker::escaping_data() {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
     QTest::addColumn<QByteArray>("escaped");
-    QTest::newRow("plain") << QByteArray("a b") << QByteArray("a b");
-    QTest::newRow("backslash") << QByteArray("a\\b") << QByteArray("a\\\\b");
-    QTest::newRow("tab") << QByteArray("a\tb") << QByteArray("a\\tb");
-    QTest::newRow("controls") << QByteArray("\x01\x1b\x1f\x7f")
+    const TextEncoding utf8 = TextEncoding::Utf8;
+    QTest::newRow("plain") << QByteArray("a b") << utf8 << QByteArray("a b");
+    QTest::newRow("backslash") << QByteArray("a\\b") << utf8 << QByteArray("a\\\\b");
+    QTest::newRow("tab") << QByteArray("a\tb") << utf8 << QByteArray("a\\tb");
+    QTest::newRow("controls") << QByteArray("\x01\x1b\x1f\x7f") << utf8
                               << QByteArray("\\x01\\x1b\\x1f\\x7f");
-    QTest::newRow("high bytes as they are")
-        << QByteArray("\xC3\xA9\x93") << QByteArray("\xC3\xA9\x93");
+    QTest::newRow("UTF-8 letters as they are")
+        << QByteArray("caf\xC3\xA9 \xE2\x82\xAC") << utf8 << QByteArray("caf\xC3\xA9 \xE2\x82\xAC");
+    QTest::newRow("a byte outside UTF-8")
+        << QByteArray("\xC3\xA9\x93") << utf8 << QByteArray("\xC3\xA9\\x93");
+    QTest::newRow("C1 control CSI") << QByteArray("a\xC2\x9B"
+                                                  "2J")
+                                    << utf8 << QByteArray("a\\u{9B}2J");
+    QTest::newRow("NEL") << QByteArray("\xC2\x85") << utf8 << QByteArray("\\u{85}");
+    QTest::newRow("line and paragraph separators") << QByteArray("a\xE2\x80\xA8"
+                                                                 "b\xE2\x80\xA9")
+                                                   << utf8 << QByteArray("a\\u{2028}b\\u{2029}");
+    QTest::newRow("right-to-left override")
+        << QByteArray("\xE2\x80\xAEtxet") << utf8 << QByteArray("\\u{202E}txet");
+    QTest::newRow("isolates and marks") << QByteArray("\xE2\x81\xA6\xE2\x80\x8F\xD8\x9C") << utf8
+                                        << QByteArray("\\u{2066}\\u{200F}\\u{61C}");
+    QTest::newRow("zero-width") << QByteArray("a\xE2\x80\x8B"
+                                              "b\xEF\xBB\xBF")
+                                << utf8 << QByteArray("a\\u{200B}b\\u{FEFF}");
+    QTest::newRow("no-break space stays") << QByteArray("a\xC2\xA0"
+                                                        "b")
+                                          << utf8
+                                          << QByteArray("a\xC2\xA0"
+                                                        "b");
+    QTest::newRow("Windows-1252 bytes")
+        << QByteArray("caf\xE9 \x93q\x94 \x9B") << TextEncoding::Windows1252
+        << QByteArray("caf\\xe9 \\x93q\\x94 \\x9b");
 }
 
 void TestChecker::escaping() {
     QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
     QFETCH(QByteArray, escaped);
-    QCOMPARE(QByteArray::fromStdString(escapeForList(bytes.toStdString())), escaped);
+    const std::string out = escapeForList(bytes.toStdString(), encoding);
+    QCOMPARE(QByteArray::fromStdString(out), escaped);
+    // Always valid UTF-8, and nothing a terminal acts on.
+    QVERIFY(detectEncoding(out) != TextEncoding::Windows1252);
+    QVERIFY(!QByteArray::fromStdString(out).contains('\x1b'));
 }
 
 void TestChecker::problemsAreReproducible() {
@@ -322,6 +366,189 @@ void TestChecker::realProgramExitCodes() {
     missing.start(KEST4_CHECK_BINARY, {"/nonexistent/question.txt"});
     QVERIFY(missing.waitForFinished(10000));
     QCOMPARE(missing.exitCode(), 2);
+}
+
+namespace {
+
+// Runs the real kest4-check through the shell, so that its output can be sent
+// where a user sends it.
+struct ShellRun {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+    qint64 milliseconds = 0;
+};
+
+ShellRun shell(const QString &command) {
+    QProcess sh;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CHECK", KEST4_CHECK_BINARY);
+    sh.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    sh.start("/bin/sh", {"-c", command});
+    ShellRun run;
+    if (!sh.waitForFinished(60000)) {
+        sh.kill();
+        sh.waitForFinished();
+        return run;
+    }
+    run.milliseconds = clock.elapsed();
+    run.code = sh.exitCode();
+    run.out = sh.readAllStandardOutput();
+    run.err = sh.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+void TestChecker::writeFailuresAreErrors_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("redirect");
+    QTest::addColumn<QString>("reason");
+    const QString good = QString("'%1'").arg(kGood);
+    for (const auto &[name, arguments] :
+         {std::pair{"report", good}, std::pair{"--list", "--list " + good},
+          std::pair{"--problems", "--problems 100000 --seed 1 " + good}}) {
+        QTest::newRow(qPrintable(QString(name) + " to a full disk")) << arguments << ">/dev/full"
+                                                                     << "No space left on device";
+        QTest::newRow(qPrintable(QString(name) + " to a closed output")) << arguments << ">&-"
+                                                                         << "Bad file descriptor";
+    }
+}
+
+void TestChecker::writeFailuresAreErrors() {
+    QFETCH(QString, arguments);
+    QFETCH(QString, redirect);
+    QFETCH(QString, reason);
+    const ShellRun run = shell("\"$CHECK\" " + arguments + " " + redirect);
+    QCOMPARE(run.code, 2);
+    QCOMPARE(QString::fromUtf8(run.err), "kest4-check: cannot write the output: " + reason + "\n");
+}
+
+void TestChecker::aVanishedReaderStopsIt() {
+    // SIGPIPE ignored, as some services and CI runners start programs: the
+    // write fails with EPIPE, and the checker stops at once.
+    const ShellRun run =
+        shell("trap '' PIPE; \"$CHECK\" --problems 18446744073709551615 --seed 1 '" + kGood +
+              "' | head -1; exit 0");
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out.count('\n'), 1);
+    QVERIFY2(run.err.contains("kest4-check: cannot write the output: Broken pipe"), run.err);
+    QVERIFY(run.milliseconds < 30000);
+}
+
+void TestChecker::manyFindingsInBoundedMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer needs more address space than the limit this test sets");
+#else
+    // 20 MB of findings: short right and wrong lines, none explained, many
+    // texts marked both ways. The checker runs in 64 MB of address space
+    // beyond what it needs to start.
+    Files files;
+    QByteArray text;
+    text.reserve(21'000'000);
+    for (int i = 0; text.size() < 20'000'000; ++i) {
+        text +=
+            i % 3 == 0 ? "r\n" : (i % 3 == 1 ? "ra\n" : "w" + QByteArray::number(i % 5000) + "x\n");
+        if (i % 7 == 0)
+            text += "r" + QByteArray::number(i % 5000) + "x\n";
+    }
+    const QString path = files.write("many.txt", text);
+    const ShellRun run = shell("ulimit -v 120000; \"$CHECK\" '" + path + "'");
+    QVERIFY2(run.code == 0, run.out.left(2000) + run.err);
+    QVERIFY2(run.err.isEmpty(), run.err);
+    QVERIFY(run.out.contains("verdict: accepted"));
+    QVERIFY(run.out.contains(": note: "));
+    QVERIFY(run.out.count(": warning: ") <= 3 * 100);
+#endif
+}
+
+void TestChecker::findingsPastTheFirstHundredAreCounted() {
+    Files files;
+    QByteArray text = "rright|x\n";
+    for (int i = 0; i < 250; ++i)
+        text += "wwrong " + QByteArray::number(i) + "\n";
+    const Run run = check({files.write("unexplained.txt", text)});
+    QCOMPARE(warnings(run.out).size(), 100);
+    QVERIFY(warnings(run.out).constFirst().contains(":2: warning: a wrong phrase without"));
+    QVERIFY(warnings(run.out).constLast().contains(":101: warning: "));
+    QVERIFY2(run.out.contains(": note: 150 more wrong phrases without explanation are not listed"),
+             qPrintable(run.out));
+}
+
+void TestChecker::cutOffSequenceNamesItsLine() {
+    Files files;
+    const QString path = files.write("cut.txt", "ra\nwb|x\nwc|x\nwd|x\nre caf\xC3");
+    const Run run = check({path});
+    QVERIFY(run.out.contains("text Windows-1252"));
+    QVERIFY2(run.out.contains(path + ":5: warning: the file is neither valid UTF-8"),
+             qPrintable(run.out));
+}
+
+void TestChecker::lookAlikeTexts_data() {
+    QTest::addColumn<QByteArray>("right");
+    QTest::addColumn<QByteArray>("wrong");
+    QTest::addColumn<bool>("alike");
+    QTest::newRow("the same bytes") << QByteArray("It is.") << QByteArray("It is.") << true;
+    QTest::newRow("trailing blanks") << QByteArray("It is.") << QByteArray("It is.   ") << true;
+    QTest::newRow("leading tab") << QByteArray("It is.") << QByteArray("\tIt is.") << true;
+    QTest::newRow("a run of blanks") << QByteArray("It is.") << QByteArray("It   is.") << true;
+    QTest::newRow("no-break space") << QByteArray("It is.") << QByteArray("It\xC2\xA0is.") << true;
+    QTest::newRow("ideographic space")
+        << QByteArray("It is.") << QByteArray("It\xE3\x80\x80is.") << true;
+    QTest::newRow("zero-width space")
+        << QByteArray("It is.") << QByteArray("It i\xE2\x80\x8Bs.") << true;
+    QTest::newRow("right-to-left override")
+        << QByteArray("It is.") << QByteArray("\xE2\x80\xAEIt is.") << true;
+    QTest::newRow("word joiner") << QByteArray("It is.") << QByteArray("It\xE2\x81\xA0 is.")
+                                 << true;
+    QTest::newRow("a short text") << QByteArray("a") << QByteArray(" a\xE2\x80\x8B ") << true;
+    QTest::newRow("different letters") << QByteArray("It is.") << QByteArray("It's.") << false;
+    QTest::newRow("letter case") << QByteArray("It is.") << QByteArray("it is.") << false;
+    QTest::newRow("a blank that joins") << QByteArray("It is.") << QByteArray("Itis.") << false;
+    QTest::newRow("short, different") << QByteArray("ab") << QByteArray("ba") << false;
+}
+
+void TestChecker::lookAlikeTexts() {
+    QFETCH(QByteArray, right);
+    QFETCH(QByteArray, wrong);
+    QFETCH(bool, alike);
+    Files files;
+    const QString path = files.write("alike.txt", "r" + right + "\nwother one|x\nwother two|x\nw" +
+                                                      wrong + "|x\nrfine\n");
+    const Run run = check({path});
+    const bool reported = run.out.contains(path + ":4: warning: the same phrase text is marked 'w' "
+                                                  "here and 'r' on line 1 (ID 0)");
+    QVERIFY2(reported == alike, qPrintable(run.out));
+}
+
+void TestChecker::invisibleCharacters() {
+    Files files;
+    const QString path =
+        files.write("hidden.txt",
+                    "rIt is.\nw\xE2\x80\xAEIt is.|x\nwIt i\xE2\x80\x8Bs not.|x\nwplain|x\nrfine\n");
+    const Run run = check({path});
+    for (const int line : {2, 3})
+        QVERIFY2(run.out.contains(path + QString(":%1: warning: the phrase holds an invisible "
+                                                 "character")
+                                             .arg(line)),
+                 qPrintable(run.out));
+    QCOMPARE(warnings(run.out).filter("invisible").size(), 2);
+    // In a Windows-1252 file those bytes are letters, and nothing is invisible.
+    const QString latin =
+        files.write("latin-hidden.txt", "rIt is.\nw\xE2\x80\xAEIt is.|x\nwb|x\nwc|x\nrd\xE9\n");
+    QVERIFY(!check({latin}).out.contains("invisible"));
+}
+
+void TestChecker::listOfAWindows1252File() {
+    Files files;
+    const QString path = files.write("latin.txt", "rcaf\xE9 \x93ok\x94|\x9B"
+                                                  "2J\nwna\xEFve|x\n");
+    const Run run = check({"--list", path});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, QString("0\tr\tcaf\\xe9 \\x93ok\\x94\t\\x9b2J\n"
+                              "1\tw\tna\\xefve\tx\n"));
 }
 
 QTEST_APPLESS_MAIN(TestChecker)
