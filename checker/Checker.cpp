@@ -141,6 +141,7 @@ bool isWhiteSpace(char32_t c) {
 struct Normalized {
     std::uint64_t hash = 0;
     std::uint32_t shortText = 0; // the bytes of a text of 1 to 3 bytes; 0 for a longer one
+    std::size_t characters = 0;  // characters left, blanks included
     bool empty = true;           // nothing is left to see
     bool invisible = false;      // it holds an invisible character
     bool nonAscii = false;
@@ -207,10 +208,13 @@ Normalized normalize(std::string_view text, bool utf8) {
         } else if (isWhiteSpace(c)) {
             pendingBlank = !n.empty;
         } else {
-            if (pendingBlank)
+            if (pendingBlank) {
                 mix(' ');
+                ++n.characters;
+            }
             pendingBlank = false;
             mix(c);
+            ++n.characters;
             n.empty = false;
         }
     }
@@ -329,6 +333,22 @@ private:
                        idNote(e.id);
             });
         record(n, parts.kind);
+        const std::size_t characters = n.characters;
+        if (characters > kPhraseCharsShownWhole)
+            findings.add(FindingKind::DrawnCut, e.fileLine, [&] {
+                return "the phrase has " + std::to_string(characters) +
+                       " characters; the window shows about " +
+                       std::to_string(kPhraseCharsShownWhole) +
+                       " at most and cuts the rest (the whole phrase shows only as a tooltip)" +
+                       idNote(e.id);
+            });
+        else if (characters > kPhraseCharsAtLayoutSize)
+            findings.add(FindingKind::DrawnSmaller, e.fileLine, [&] {
+                return "the phrase has " + std::to_string(characters) +
+                       " characters; the window shows about " +
+                       std::to_string(kPhraseCharsAtLayoutSize) +
+                       " in its normal type and draws a longer phrase smaller" + idNote(e.id);
+            });
     }
 
 public:

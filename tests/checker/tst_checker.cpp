@@ -1,4 +1,5 @@
 #include "Checker.h"
+#include "PhraseLine.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -103,6 +104,7 @@ private slots:
     void lookAlikeTexts();
     void invisibleCharacters();
     void listOfAWindows1252File();
+    void phrasesTooLongToBeShownWhole();
 };
 
 void TestChecker::goodFileIsAcceptedWithoutWarnings() {
@@ -131,6 +133,8 @@ void TestChecker::everyFindingWithItsLine_data() {
     QTest::newRow("kind letter only") << 11 << "the phrase text is empty (ID 8)";
     QTest::newRow("long line")
         << 12 << "longer than 4096 bytes; only its first 4096 are read (904 bytes ignored)";
+    QTest::newRow("long line cannot be shown whole")
+        << 12 << "the phrase has 4095 characters; the window shows about 350 at most";
     QTest::newRow("NUL") << 16 << "a NUL byte ends the text here";
 }
 
@@ -160,7 +164,7 @@ void TestChecker::everyFindingWithItsLine() {
         warnings(run.out).filter(QString("%1:%2: warning: ").arg(path).arg(line));
     QVERIFY2(found.join('\n').contains(fragment), qPrintable(run.out));
     // Every finding is listed, each on its own line.
-    QCOMPARE(warnings(run.out).size(), 10);
+    QCOMPARE(warnings(run.out).size(), 11);
 }
 
 void TestChecker::byteOrderMarkAndEncoding() {
@@ -549,6 +553,25 @@ void TestChecker::listOfAWindows1252File() {
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out, QString("0\tr\tcaf\\xe9 \\x93ok\\x94\t\\x9b2J\n"
                               "1\tw\tna\\xefve\tx\n"));
+}
+
+void TestChecker::phrasesTooLongToBeShownWhole() {
+    Files files;
+    const QByteArray words =
+        QByteArray("It was a long day at the office, and nobody wanted to stay. ").repeated(20);
+    const QString path = files.write(
+        "long.txt", "r" + words.left(int(kPhraseCharsAtLayoutSize)).trimmed() + "\nr" +
+                        words.left(int(kPhraseCharsAtLayoutSize) + 20) + "\nr" +
+                        words.left(int(kPhraseCharsShownWhole) + 20) + "\nwa|x\nwb|x\nwc|x\n");
+    const Run run = check({path});
+    QVERIFY(!run.out.contains(path + ":1: warning"));
+    QVERIFY2(run.out.contains(path + ":2: warning: the phrase has 150 characters; the window shows "
+                                     "about 130 in its normal type and draws a longer phrase "
+                                     "smaller (ID 1)"),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains(path + ":3: warning: the phrase has 370 characters; the window shows "
+                                     "about 350 at most and cuts the rest"),
+             qPrintable(run.out));
 }
 
 QTEST_APPLESS_MAIN(TestChecker)
