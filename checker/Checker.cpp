@@ -224,13 +224,18 @@ Normalized normalize(std::string_view text, bool utf8) {
     return n;
 }
 
-// Which short texts have been seen of one kind: a bit for each.
+// Which short texts have been seen of one kind: a bit for each, made on the
+// first one.
 class ShortTexts {
 public:
-    ShortTexts() : bits_(std::size_t{1} << 18) {}
-    void set(std::uint32_t text) { bits_[text >> 6] |= std::uint64_t{1} << (text & 63); }
+    void set(std::uint32_t text) {
+        if (bits_.empty())
+            bits_.assign(kWords, 0);
+        bits_[text >> 6] |= std::uint64_t{1} << (text & 63);
+    }
+    bool empty() const { return bits_.empty(); }
     std::uint64_t word(std::size_t i) const { return bits_[i]; }
-    std::size_t words() const { return bits_.size(); }
+    static constexpr std::size_t kWords = std::size_t{1} << 18;
 
 private:
     std::vector<std::uint64_t> bits_;
@@ -405,7 +410,9 @@ std::size_t textsOfBothKinds(std::vector<std::uint64_t> &keys) {
 // The short texts marked both ways, in order.
 std::vector<std::uint32_t> shortTextsOfBothKinds(const ShortTexts &right, const ShortTexts &wrong) {
     std::vector<std::uint32_t> both;
-    for (std::size_t i = 0; i < right.words(); ++i)
+    if (right.empty() || wrong.empty())
+        return both;
+    for (std::size_t i = 0; i < ShortTexts::kWords; ++i)
         for (std::uint64_t w = right.word(i) & wrong.word(i); w != 0; w &= w - 1)
             both.push_back(static_cast<std::uint32_t>(i * 64 + std::countr_zero(w)));
     return both;

@@ -1,6 +1,7 @@
 // kest4-check's report, --list and --problems on any file.
 #include "Checker.h"
 #include "FuzzCheck.h"
+#include "PhraseFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -58,9 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     const std::vector<std::string> reportLines = lines(report);
     FUZZ_CHECK(reportLines.size() >= 4);
     FUZZ_CHECK(reportLines[1].rfind("verdict: ", 0) == 0);
-    for (std::size_t i = 4; i < reportLines.size(); ++i)
-        FUZZ_CHECK(reportLines[i].rfind(path + ":", 0) == 0 &&
-                   reportLines[i].find(": warning: ") != std::string::npos);
+    // Findings, then notes of findings counted but not listed.
+    bool notes = false;
+    for (std::size_t i = 4; i < reportLines.size(); ++i) {
+        FUZZ_CHECK(reportLines[i].rfind(path + ":", 0) == 0);
+        const bool note = reportLines[i].rfind(path + ": note: ", 0) == 0;
+        FUZZ_CHECK(note || (!notes && reportLines[i].find(": warning: ") != std::string::npos));
+        notes = notes || note;
+    }
+    // The verdict is the program's.
+    const kest4::PhraseFileRead read = kest4::readPhraseFile(path);
+    FUZZ_CHECK(read.status == kest4::PhraseFileRead::Status::Loaded);
+    FUZZ_CHECK((reportLines[1] == "verdict: accepted") == kest4::ValidatePhraseList(read.list));
 
     // One list line per phrase line, always four fields: escaping leaves no
     // raw tab or line break inside a field.
@@ -78,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
         const char kind = row[row.find('\t') + 1];
         FUZZ_CHECK(kind == 'r' || kind == 'w' || kind == '-');
     }
+    // Valid UTF-8 that moves no terminal's cursor.
+    FUZZ_CHECK(kest4::detectEncoding(listing) != kest4::TextEncoding::Windows1252);
+    FUZZ_CHECK(listing.find('\x1b') == std::string::npos);
+    FUZZ_CHECK(listing.find("\xC2\x9B") == std::string::npos);
 
     // Problems: the same seed gives the same problems.
     const std::vector<std::string> problemArgs = {
