@@ -1,10 +1,26 @@
 #include "Checker.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <sstream>
+
+namespace {
+
+struct Run {
+    int code;
+    QString out;
+};
+
+Run check(const std::vector<std::string> &arguments) {
+    std::ostringstream out, err;
+    const int code = kest4::runChecker(arguments, out, err);
+    return {code, QString::fromStdString(out.str() + err.str())};
+}
+
+} // namespace
 
 // Every question file the project ships must be one the program accepts,
 // with both modes playable and nothing for its author to mend.
@@ -17,21 +33,44 @@ private slots:
         const QDir data(QStringLiteral(KEST4_DATA));
         const QStringList files = data.entryList(QDir::Files);
         QVERIFY(files.contains("Kest4Q1d.TXT"));
+        // The general set and at least six topic sets.
+        QVERIFY(files.filter(QRegularExpression("^KEST4[A-Za-z]+\\.TXT$")).size() >= 6);
         for (const QString &name : files)
             QTest::newRow(qPrintable(name)) << data.filePath(name);
     }
 
     void questionFiles() {
         QFETCH(QString, path);
-        std::ostringstream out, err;
-        const int code = kest4::runChecker({path.toStdString()}, out, err);
-        const QString report = QString::fromStdString(out.str());
-        QVERIFY2(code == 0, qPrintable(report + QString::fromStdString(err.str())));
-        QVERIFY2(!report.contains(": warning: "), qPrintable(report));
-        QVERIFY(report.contains("ClickRight: can form problems"));
-        QVERIFY(report.contains("ClickWrong: can form problems"));
-        // Plenty of each kind, so that both modes stay fresh for a long time.
-        QVERIFY(report.contains(QRegularExpression(": (\\d{3}) phrase lines: (\\d{2,}) right, (\\d{2,}) wrong")));
+        const Run report = check({path.toStdString()});
+        QVERIFY2(report.code == 0, qPrintable(report.out));
+        QVERIFY2(!report.out.contains(": warning: ") && !report.out.contains(": note: "),
+                 qPrintable(report.out));
+        QVERIFY(report.out.contains("ClickRight: can form problems"));
+        QVERIFY(report.out.contains("ClickWrong: can form problems"));
+        // Plenty of each kind, so that both modes stay fresh for a long time:
+        // 60 phrases in the general set, 80 in a topic set.
+        const auto counts = QRegularExpression(": (\\d+) phrase lines: (\\d+) right, (\\d+) wrong")
+                                .match(report.out);
+        QVERIFY(counts.hasMatch());
+        const bool topicSet = QFileInfo(path).fileName().startsWith("KEST4");
+        QVERIFY(counts.captured(1).toInt() >= (topicSet ? 80 : 60));
+        QVERIFY(counts.captured(2).toInt() >= 25 && counts.captured(3).toInt() >= 25);
+
+        // The last phrase line is a wrong one: the scan that finds a problem's
+        // right phrase starts after a random line and wraps, so every line can
+        // be drawn.
+        const Run list = check({"--list", path.toStdString()});
+        const QStringList rows = list.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(rows.constLast().section('\t', 1, 1), QString("w"));
+
+        // A header that says what the set drills, for whom and in which English.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(2000);
+        QVERIFY2(header.startsWith(';'), qPrintable(path));
+        QVERIFY2(header.contains("CEFR"), qPrintable(path));
+        QVERIFY2(header.contains("British") && header.contains("American"), qPrintable(path));
     }
 };
 
