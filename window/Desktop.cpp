@@ -7,10 +7,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QTreeView>
 
 namespace kest4 {
 
@@ -36,9 +39,9 @@ public:
         if (!dialog_) {
             if (clock_.elapsed() < delay_.count())
                 return true;
-            dialog_ = std::make_unique<QProgressDialog>(
-                fromUtf8(loadingText(fileName_.toStdString())), fromUtf8(kCancelWord), 0, 100,
-                parent_);
+            dialog_ =
+                std::make_unique<QProgressDialog>(fromUtf8(loadingText(fileName_.toStdString())),
+                                                  fromUtf8(kCancelWord), 0, 100, parent_);
             dialog_->setObjectName(QStringLiteral("LoadProgress"));
             // Only a deliberate Cancel stops the read: an Enter still held
             // from choosing the file must not.
@@ -128,6 +131,19 @@ std::optional<std::string> QtDesktop::chooseFile(QWidget *parent,
     // name, size, type and date side by side.
     box.setSizeGripEnabled(false);
     box.setFixedSize(box.sizeHint().expandedTo(QSize(800, 480)));
+    if (auto *details = box.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        // The columns share the width: the name takes what the size, type
+        // and date leave, and those are wide enough for what they show.
+        QHeaderView *header = details->header();
+        const QFontMetrics metrics = details->fontMetrics();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("0000.0 KiB")) + 16);
+        header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("plain text document")) +
+                                     16);
+        header->resizeSection(3, metrics.horizontalAdvance(QStringLiteral("00/00/0000 00:00 AM")) +
+                                     16);
+    }
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(box.selectedFiles().constFirst()).toStdString();
