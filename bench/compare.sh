@@ -8,8 +8,8 @@ runs=${1:-15}
 
 ./scripts/setup.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target bench_engine bench_genfile bench_load bench_startup \
-      bench_minimal_qt bench_click kest4 >/dev/null
+cmake --build --preset dev --target bench_engine bench_genfile bench_load bench_readkeep \
+      bench_startup bench_minimal_qt bench_click kest4 kest4-check >/dev/null
 bin=build/dev/bench
 work=build/bench
 mkdir -p "$work"
@@ -54,12 +54,40 @@ row() { # what, measured, target, ok(0/1)
 le() { awk -v a="$1" -v b="$2" 'BEGIN {print (a <= b) ? 1 : 0}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
-echo "== loading: 100 MB phrase file against wc -l ($runs runs each)"
-time_pair load "$bin/bench_load" "$work/mix100.txt" -- wc wc -l "$work/mix100.txt"
-load_ms=$(median_ms load); wc_ms=$(median_ms wc)
-load_ratio=$(ratio "$load_ms" "$wc_ms")
-row "loading 100 MB (load + clean + validate) vs wc -l" \
-    "${load_ms} ms vs ${wc_ms} ms = ${load_ratio}x" "<= 2x" "$(le "$load_ratio" 2)"
+notes=()
+echo "== the floors of a load: wc -l keeps nothing; read-and-keep reads into one buffer and keeps it"
+time_pair floor "$bin/bench_readkeep" "$work/mix100.txt" -- wc wc -l "$work/mix100.txt"
+floor_ms=$(median_ms floor); wc_ms=$(median_ms wc)
+notes+=("read-and-keep floor, 100 MB: ${floor_ms} ms; wc -l: ${wc_ms} ms ($(ratio "$floor_ms" "$wc_ms")x)")
+
+echo "== loading: 100 MB phrase file against the read-and-keep floor ($runs runs each)"
+time_pair load "$bin/bench_load" "$work/mix100.txt" -- floor "$bin/bench_readkeep" "$work/mix100.txt"
+load_ms=$(median_ms load); floor_ms=$(median_ms floor)
+load_ratio=$(ratio "$load_ms" "$floor_ms")
+row "loading 100 MB (load + clean + validate) vs the read-and-keep floor" \
+    "${load_ms} ms vs ${floor_ms} ms = ${load_ratio}x" "<= 1.25x" "$(le "$load_ratio" 1.25)"
+
+echo "== the window's load path: the real window with QFD on 100 MB, less the same on the sample set"
+# QP keeps 32 characters: the window is started in the folder of the file.
+big_startup() { (cd "$work" && "$OLDPWD/$bin/bench_startup" QFD QP: QF:mix100.txt); }
+time_pair bigstart big_startup -- smallstart "$bin/bench_startup" QFD
+window_ms=$(awk -v a="$(median_ms bigstart)" -v b="$(median_ms smallstart)" 'BEGIN {printf "%.2f", a - b}')
+window_ratio=$(ratio "$window_ms" "$load_ms")
+row "the window's load path, 100 MB, to the first problem painted vs the engine's load" \
+    "${window_ms} ms vs ${load_ms} ms = ${window_ratio}x" "<= 1.2x" "$(le "$window_ratio" 1.2)"
+
+echo "== kest4-check's report on 100 MB against the engine's load"
+time_pair check build/dev/checker/kest4-check "$work/mix100.txt" -- load "$bin/bench_load" "$work/mix100.txt"
+check_ms=$(median_ms check); load_ms2=$(median_ms load)
+check_ratio=$(ratio "$check_ms" "$load_ms2")
+row "kest4-check report, 100 MB: time vs the engine's load" \
+    "${check_ms} ms vs ${load_ms2} ms = ${check_ratio}x" "<= 1.5x" "$(le "$check_ratio" 1.5)"
+peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+check_kib=$(peak_kib build/dev/checker/kest4-check "$work/mix100.txt")
+load_kib=$(peak_kib "$bin/bench_load" "$work/mix100.txt")
+mem_ratio=$(ratio "$check_kib" "$load_kib")
+row "kest4-check report, 100 MB: peak memory vs the engine's load" \
+    "${check_kib} KiB vs ${load_kib} KiB = ${mem_ratio}x" "<= 1.2x" "$(le "$mem_ratio" 1.2)"
 
 echo "== load memory"
 read -r _ lines _ kept _ rss_file _ _ < <("$bin/bench_load" "$work/mix100.txt" --stats)
@@ -102,6 +130,8 @@ read -r _ click_us _ click_p90 _ _ < <("$bin/bench_click" "$work/lines1m.txt" 20
 row "a click: right click to next problem painted (${click_lines} lines)" \
     "median ${click_us} us (90%: ${click_p90} us)" "< 1000 us" "$(le "$click_us" 999.999)"
 
+echo
+printf '%s\n' "${notes[@]}"
 echo
 echo "| what | measured | target | met |"
 echo "|---|---|---|---|"

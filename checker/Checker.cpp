@@ -8,9 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -147,9 +151,22 @@ struct Normalized {
     bool nonAscii = false;
 };
 
-constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ULL; // FNV-1a
-
-std::uint64_t finishHash(std::uint64_t h) {
+// A 64-bit hash of bytes, taken eight at a time.
+std::uint64_t hashBytes(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ bytes.size();
+    const auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 31;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        mix(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+    mix(tail);
     // Spreads the bits, so that the lowest can carry the kind.
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
@@ -157,70 +174,134 @@ std::uint64_t finishHash(std::uint64_t h) {
     return h;
 }
 
-void appendUtf8(char32_t c, char *out, std::size_t &n) {
+void appendUtf8(char32_t c, std::string &out) {
     if (c < 0x80) {
-        out[n++] = static_cast<char>(c);
+        out += static_cast<char>(c);
     } else if (c < 0x800) {
-        out[n++] = static_cast<char>(0xC0 | (c >> 6));
-        out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out[n++] = static_cast<char>(0xE0 | (c >> 12));
-        out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out[n++] = static_cast<char>(0xF0 | (c >> 18));
-        out[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[n++] = static_cast<char>(0x80 | (c & 0x3F));
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
+// ASCII bytes by what normalising does with them.
+enum AsciiClass : unsigned char { kPlain, kSpace, kHigh };
+constexpr std::array<unsigned char, 256> kAsciiClass = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = c >= 0x80                                ? kHigh
+                                             : (c == ' ' || (c >= 0x09 && c <= 0x0D)) ? kSpace
+                                                                                      : kPlain;
+    return table;
+}();
+
+// Whether a text, blanks trimmed from its ends, is already in normal form:
+// ASCII only, with no tab or other control blank and no two blanks in a row.
+// Most phrases are; they are hashed as they stand.
+bool alreadyNormal(std::string_view text) {
+    std::size_t i = 0;
+    bool blankBefore = false;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i below = _mm_set1_epi8(0x09 - 1);
+    const __m128i above = _mm_set1_epi8(0x0D + 1);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
+        // Bytes above 0x7F are negative as signed bytes, so below 0x09 too.
+        const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+        if (_mm_movemask_epi8(v) != 0 || _mm_movemask_epi8(control) != 0)
+            return false;
+        const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
+        if ((blanks & (blanks >> 1)) != 0 || (blankBefore && (blanks & 1) != 0))
+            return false;
+        blankBefore = (blanks & 0x8000) != 0;
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || (c >= 0x09 && c <= 0x0D) || (c == ' ' && blankBefore))
+            return false;
+        blankBefore = c == ' ';
+    }
+    return true;
+}
+
 Normalized normalize(std::string_view text, bool utf8) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && kAsciiClass[static_cast<unsigned char>(text[first])] == kSpace)
+        ++first;
+    while (last > first && kAsciiClass[static_cast<unsigned char>(text[last - 1])] == kSpace)
+        --last;
+    if (alreadyNormal(text.substr(first, last - first))) {
+        const std::string_view normal = text.substr(first, last - first);
+        Normalized n;
+        n.empty = normal.empty();
+        n.characters = normal.size();
+        if (normal.size() <= 3)
+            for (std::size_t k = 0; k < normal.size(); ++k)
+                n.shortText |= std::uint32_t{static_cast<unsigned char>(normal[k])} << (8 * k);
+        n.hash = hashBytes(normal);
+        return n;
+    }
+    static thread_local std::string out;
+    out.clear();
     Normalized n;
-    std::uint64_t h = kHashStart;
-    std::uint64_t bytes = 0;
-    const auto mix = [&](char32_t c) {
-        char encoded[4];
-        std::size_t length = 0;
-        appendUtf8(c, encoded, length);
-        for (std::size_t k = 0; k < length; ++k, ++bytes) {
-            const auto b = static_cast<unsigned char>(encoded[k]);
-            if (bytes < 3)
-                n.shortText |= std::uint32_t{b} << (8 * bytes);
-            h ^= b;
-            h *= 0x100000001b3ULL;
-        }
-    };
     bool pendingBlank = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        char32_t c = byte;
-        std::size_t length = 1;
-        if (byte >= 0x80) {
-            n.nonAscii = true;
-            length = utf8 ? utf8SequenceLength(text.substr(i)) : 0;
-            c = length > 0 ? utf8CodePoint(text.substr(i), length) : windows1252CodePoint(byte);
-            length = std::max<std::size_t>(length, 1);
+    const auto startVisible = [&] {
+        if (pendingBlank) {
+            out += ' ';
+            ++n.characters;
         }
-        i += length;
-        if (isInvisible(c)) {
-            n.invisible = true;
-        } else if (isWhiteSpace(c)) {
-            pendingBlank = !n.empty;
+        pendingBlank = false;
+    };
+    const auto classOf = [&](std::size_t k) {
+        return kAsciiClass[static_cast<unsigned char>(text[k])];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char kind = classOf(i);
+        if (kind == kSpace) {
+            pendingBlank = !out.empty();
+            ++i;
+        } else if (kind == kPlain) {
+            // The common case: a run of ASCII characters other than blanks.
+            std::size_t end = i + 1;
+            while (end < text.size() && classOf(end) == kPlain)
+                ++end;
+            startVisible();
+            out.append(text.data() + i, end - i);
+            n.characters += end - i;
+            i = end;
         } else {
-            if (pendingBlank) {
-                mix(' ');
+            n.nonAscii = true;
+            const std::size_t length = utf8 ? utf8SequenceLength(text.substr(i)) : 0;
+            const char32_t c = length > 0
+                                   ? utf8CodePoint(text.substr(i), length)
+                                   : windows1252CodePoint(static_cast<unsigned char>(text[i]));
+            i += std::max<std::size_t>(length, 1);
+            if (isInvisible(c)) {
+                n.invisible = true;
+            } else if (isWhiteSpace(c)) {
+                pendingBlank = !out.empty();
+            } else {
+                startVisible();
+                appendUtf8(c, out);
                 ++n.characters;
             }
-            pendingBlank = false;
-            mix(c);
-            ++n.characters;
-            n.empty = false;
         }
     }
-    if (bytes > 3)
-        n.shortText = 0;
-    n.hash = finishHash(h);
+    n.empty = out.empty();
+    if (out.size() <= 3)
+        for (std::size_t k = 0; k < out.size(); ++k)
+            n.shortText |= std::uint32_t{static_cast<unsigned char>(out[k])} << (8 * k);
+    n.hash = hashBytes(out);
     return n;
 }
 

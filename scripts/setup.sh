@@ -10,7 +10,7 @@ packages=(
   xvfb xauth x11-utils
   libbenchmark-dev
   clang libclang-rt-14-dev
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file time
 )
 
 missing=()
