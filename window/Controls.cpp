@@ -77,7 +77,9 @@ void PhraseLabel::setPhrase(const QString &phrase) {
         drawn = drawnIn(kPhraseFloorPixels);
         const QStringList lines = wrappedLines(*drawn, phrase, width);
         const QFontMetrics metrics(*drawn);
-        for (qsizetype kept = lines.size(); kept >= 1; --kept) {
+        const qsizetype room =
+            (contentsRect().height() + kPhraseOverhang) / metrics.lineSpacing() + 1;
+        for (qsizetype kept = std::min(lines.size(), room); kept >= 1; --kept) {
             QStringList cut = lines.mid(0, kept - 1);
             cut << metrics.elidedText(lines.mid(kept - 1).join(QLatin1Char(' ')), Qt::ElideRight,
                                       width);
