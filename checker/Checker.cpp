@@ -174,24 +174,6 @@ std::uint64_t hashBytes(std::string_view bytes) {
     return h;
 }
 
-void appendUtf8(char32_t c, std::string &out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // ASCII bytes by what normalising does with them.
 enum AsciiClass : unsigned char { kPlain, kSpace, kHigh };
 constexpr std::array<unsigned char, 256> kAsciiClass = [] {
@@ -202,6 +184,15 @@ constexpr std::array<unsigned char, 256> kAsciiClass = [] {
                                                                                       : kPlain;
     return table;
 }();
+
+// What is kept of a text in normal form: its hash, and a short one itself.
+void keep(Normalized &n, std::string_view normal) {
+    n.empty = normal.empty();
+    if (normal.size() <= 3)
+        for (std::size_t k = 0; k < normal.size(); ++k)
+            n.shortText |= std::uint32_t{static_cast<unsigned char>(normal[k])} << (8 * k);
+    n.hash = hashBytes(normal);
+}
 
 // Whether a text, blanks trimmed from its ends, is already in normal form:
 // ASCII only, with no tab or other control blank and no two blanks in a row.
@@ -240,15 +231,10 @@ Normalized normalize(std::string_view text, bool utf8) {
         ++first;
     while (last > first && kAsciiClass[static_cast<unsigned char>(text[last - 1])] == kSpace)
         --last;
-    if (alreadyNormal(text.substr(first, last - first))) {
-        const std::string_view normal = text.substr(first, last - first);
+    if (const std::string_view trimmed = text.substr(first, last - first); alreadyNormal(trimmed)) {
         Normalized n;
-        n.empty = normal.empty();
-        n.characters = normal.size();
-        if (normal.size() <= 3)
-            for (std::size_t k = 0; k < normal.size(); ++k)
-                n.shortText |= std::uint32_t{static_cast<unsigned char>(normal[k])} << (8 * k);
-        n.hash = hashBytes(normal);
+        n.characters = trimmed.size();
+        keep(n, trimmed);
         return n;
     }
     static thread_local std::string out;
@@ -292,16 +278,12 @@ Normalized normalize(std::string_view text, bool utf8) {
                 pendingBlank = !out.empty();
             } else {
                 startVisible();
-                appendUtf8(c, out);
+                appendUtf8(out, c);
                 ++n.characters;
             }
         }
     }
-    n.empty = out.empty();
-    if (out.size() <= 3)
-        for (std::size_t k = 0; k < out.size(); ++k)
-            n.shortText |= std::uint32_t{static_cast<unsigned char>(out[k])} << (8 * k);
-    n.hash = hashBytes(out);
+    keep(n, out);
     return n;
 }
 

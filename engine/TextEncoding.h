@@ -51,6 +51,9 @@ TextEncoding detectEncoding(std::string_view bytes);
 // separators, NEL, vertical tab, form feed, CR, LF) shown as a space.
 std::string displayLine(std::string_view bytes, TextEncoding encoding);
 
+// Appends a code point as UTF-8.
+void appendUtf8(std::string &out, char32_t cp);
+
 // The code point of one byte of Windows-1252 text.
 char32_t windows1252CodePoint(unsigned char byte);
 
