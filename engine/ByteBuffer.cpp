@@ -31,10 +31,8 @@ void ByteBuffer::reserve(std::size_t capacity) {
     capacity_ = capacity;
 }
 
-char *ByteBuffer::spaceFor(std::size_t n) {
-    if (capacity_ - size_ < n)
-        reserve(std::max(size_ + n, capacity_ + capacity_ / 2));
-    return data_.get() + size_;
+void ByteBuffer::grow(std::size_t n) {
+    reserve(std::max(size_ + n, capacity_ + capacity_ / 2));
 }
 
 } // namespace kest4

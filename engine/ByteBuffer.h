@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <memory>
 #include <string_view>
 
@@ -23,13 +25,48 @@ public:
 
     void reserve(std::size_t capacity);
     // Room for `n` more bytes after the current end.
-    char *spaceFor(std::size_t n);
+    char *spaceFor(std::size_t n) {
+        if (capacity_ - size_ < n)
+            grow(n);
+        return data_.get() + size_;
+    }
     void setSize(std::size_t size) { size_ = size; }
 
 private:
+    void grow(std::size_t n);
+
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+};
+
+// A growing array of plain values held in a ByteBuffer, so that a large one
+// is not zero-filled and gets huge pages too: a million line records then
+// cost a few page faults instead of thousands.
+template <class T>
+class PodArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    std::size_t size() const { return bytes_.size() / sizeof(T); }
+    bool empty() const { return bytes_.size() == 0; }
+    void reserve(std::size_t n) { bytes_.reserve(n * sizeof(T)); }
+    void push_back(const T &value) {
+        std::memcpy(bytes_.spaceFor(sizeof(T)), &value, sizeof(T));
+        bytes_.setSize(bytes_.size() + sizeof(T));
+    }
+    // Room for `n` more values after the last, to be written and then
+    // counted by added().
+    char *room(std::size_t n) { return bytes_.spaceFor(n * sizeof(T)); }
+    void added(std::size_t n) { bytes_.setSize(bytes_.size() + n * sizeof(T)); }
+    T operator[](std::size_t i) const {
+        T value;
+        std::memcpy(&value, bytes_.data() + i * sizeof(T), sizeof(T));
+        return value;
+    }
+
+private:
+    ByteBuffer bytes_;
 };
 
 } // namespace kest4

@@ -12,6 +12,20 @@ void KindIndex::reset(std::int32_t lines) {
     } while (bits > 1);
 }
 
+void KindIndex::assign(std::vector<std::uint64_t> bits, std::int32_t lines) {
+    levels_.clear();
+    bits.resize(static_cast<std::size_t>((std::int64_t{lines} + 63) / 64), 0);
+    levels_.push_back(std::move(bits));
+    while (levels_.back().size() > 1) {
+        const std::vector<std::uint64_t> &below = levels_.back();
+        std::vector<std::uint64_t> above((below.size() + 63) / 64, 0);
+        for (std::size_t word = 0; word < below.size(); ++word)
+            if (below[word] != 0)
+                above[word / 64] |= std::uint64_t{1} << (word % 64);
+        levels_.push_back(std::move(above));
+    }
+}
+
 void KindIndex::set(std::int32_t line) {
     std::int64_t position = line;
     for (auto &level : levels_) {

@@ -14,6 +14,9 @@ class KindIndex {
 public:
     void reset(std::int32_t lines);
     void set(std::int32_t line);
+    // The index of `lines` lines whose bits, one per line from the lowest bit
+    // of the first word, are given (missing words count as empty).
+    void assign(std::vector<std::uint64_t> bits, std::int32_t lines);
     // The first line at or after `from` that is set, or -1.
     std::int32_t next(std::int32_t from) const;
 

@@ -66,6 +66,37 @@ FileCheck checkPhraseFile(const std::string &path) {
 
 namespace {
 
+// Reads the open file to its end into the builder, a piece at a time.
+template <class Builder>
+PhraseFileRead readInto(Builder &builder, int fd, const std::string &path,
+                        std::uint64_t fileBytes, std::size_t chunk, ReadProgress *progress) {
+    std::uint64_t total = 0;
+    while (!builder.ended()) {
+        const ssize_t got = ::read(fd, builder.space(chunk), chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(path, systemReason(errno));
+        }
+        if (got == 0)
+            break;
+        total += static_cast<std::uint64_t>(got);
+        // The file may have grown since it was measured.
+        if (total > kMaxPhraseFileBytes)
+            return failed(path, tooLargeReason(kMaxPhraseFileBytes));
+        builder.commit(static_cast<std::size_t>(got));
+        if (progress && !progress->carryOn(total, fileBytes)) {
+            PhraseFileRead stopped;
+            stopped.status = PhraseFileRead::Status::Stopped;
+            return stopped;
+        }
+    }
+    PhraseFileRead result;
+    result.status = PhraseFileRead::Status::Loaded;
+    result.list = builder.finish();
+    return result;
+}
+
 PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
                                ReadProgress *progress, Keep keep) {
     // Non-blocking, so that a FIFO put in place of the file after the check
@@ -83,40 +114,21 @@ PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
         return {};
     if (static_cast<std::uint64_t>(st.st_size) > kMaxPhraseFileBytes)
         return failed(path, tooLargeReason(kMaxPhraseFileBytes));
+    const auto fileBytes = static_cast<std::uint64_t>(st.st_size);
 
-    PhraseListBuilder builder(observer, keep);
     // Room for the whole file and one more read: the reads go straight into
-    // the list's buffer, and room that is never written costs nothing. A read
-    // that keeps nothing holds one line and one read at a time.
+    // the list's buffer, and room that is never written costs nothing.
     constexpr std::size_t kChunk = 1 << 18;
-    builder.reserve(keep == Keep::Lines ? static_cast<std::size_t>(st.st_size) + kChunk
-                                        : kMaxLineBytes + 2 * kChunk);
-    std::uint64_t total = 0;
-    while (!builder.ended()) {
-        const ssize_t got = ::read(fd.get(), builder.space(kChunk), kChunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return failed(path, systemReason(errno));
-        }
-        if (got == 0)
-            break;
-        total += static_cast<std::uint64_t>(got);
-        // The file may have grown since it was measured.
-        if (total > kMaxPhraseFileBytes)
-            return failed(path, tooLargeReason(kMaxPhraseFileBytes));
-        builder.commit(static_cast<std::size_t>(got));
-        if (progress && !progress->carryOn(total, static_cast<std::uint64_t>(st.st_size))) {
-            PhraseFileRead stopped;
-            stopped.status = PhraseFileRead::Status::Stopped;
-            return stopped;
-        }
+    if (keep == Keep::Lines && !observer) {
+        PhraseListLoader loader;
+        loader.reserve(static_cast<std::size_t>(fileBytes) + kChunk);
+        return readInto(loader, fd.get(), path, fileBytes, kChunk, progress);
     }
-
-    PhraseFileRead result;
-    result.status = PhraseFileRead::Status::Loaded;
-    result.list = builder.finish();
-    return result;
+    // A read that keeps nothing holds one line and one read at a time.
+    PhraseListBuilder builder(observer, keep);
+    builder.reserve(keep == Keep::Lines ? static_cast<std::size_t>(fileBytes) + kChunk
+                                        : kMaxLineBytes + 2 * kChunk);
+    return readInto(builder, fd.get(), path, fileBytes, kChunk, progress);
 }
 
 } // namespace

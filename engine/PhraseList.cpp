@@ -10,9 +10,15 @@
 namespace kest4 {
 
 std::string_view PhraseList::line(std::int32_t index) const {
-    const std::uint32_t from = start(index);
-    const std::uint32_t to = ends_[static_cast<std::size_t>(index)];
-    return bytes_.view().substr(from, to - from);
+    const Span span = spans_[static_cast<std::size_t>(index)];
+    return {bytes_.data() + span.start, span.end - span.start};
+}
+
+void PhraseList::indexKinds() {
+    rightLines_.assign(std::move(rightBits_), count());
+    wrongLines_.assign(std::move(wrongBits_), count());
+    rightBits_ = {};
+    wrongBits_ = {};
 }
 
 std::int32_t PhraseList::countOfKind(char letter) const {
@@ -122,11 +128,13 @@ void PhraseListBuilder::endLine(std::size_t lineEnd) {
     const char *base = list_.bytes_.data();
     if (kept) {
         id = phraseLines_++;
-        if (keepLines_)
-            list_.ends_.push_back(static_cast<std::uint32_t>(lineEnd));
-        const char letter = base[lineStart_];
-        list_.rightCount_ += letter == 'r';
-        list_.wrongCount_ += letter == 'w';
+        if (keepLines_) {
+            list_.addLine(lineStart_, lineEnd);
+        } else {
+            const char letter = base[lineStart_];
+            list_.rightCount_ += letter == 'r';
+            list_.wrongCount_ += letter == 'w';
+        }
     }
     if (observer_) {
         FileLineEvent event;
@@ -155,17 +163,177 @@ PhraseList PhraseListBuilder::finish() {
     if (lineHasBytes_)
         endLine(list_.bytes_.size());
     list_.encoding_ = utf8_.finish();
-    // The lines of each kind, for scans that jump instead of stepping.
-    const std::int32_t n = list_.count();
-    list_.rightLines_.reset(n);
-    list_.wrongLines_.reset(n);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const char letter = list_.kind(i);
-        if (letter == 'r')
-            list_.rightLines_.set(i);
-        else if (letter == 'w')
-            list_.wrongLines_.set(i);
+    list_.indexKinds();
+    PhraseList done = std::move(list_);
+    list_ = PhraseList();
+    return done;
+}
+
+void PhraseListLoader::reserve(std::size_t bytes) {
+    list_.bytes_.reserve(bytes);
+    // Room for the lines of ordinary phrases; untouched room costs nothing.
+    list_.spans_.reserve(bytes / 64 + 16);
+}
+
+void PhraseListLoader::commit(std::size_t n) {
+    if (ended_ || n == 0)
+        return;
+    const char *const base = list_.bytes_.data();
+    const std::size_t size = list_.bytes_.size() + n;
+    list_.bytes_.setSize(size);
+    // Every line these bytes end has its line break among them.
+    char *const firstOut = list_.spans_.room(n);
+    Kept kept = beginKept(firstOut);
+
+    std::size_t pos = scanned_;
+    std::size_t lineStart = lineStart_;
+    bool lineHigh = lineHigh_;
+    for (;;) {
+        // Find the next byte up to CR (the line breaks, NUL and the rarer
+        // tab and other controls), 16 bytes at a time, noting on the way
+        // whether the line has bytes above 0x7F. The bytes looked at past
+        // the break are looked at again for the next line.
+        std::size_t at = size;
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r');
+        __m128i highBytes = _mm_setzero_si128();
+        const auto upToCr = [&](__m128i v) { return _mm_cmpeq_epi8(_mm_min_epu8(v, cr), v); };
+        while (size - pos >= 64) {
+            const char *p = base + pos;
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 32));
+            const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 48));
+            highBytes = _mm_or_si128(highBytes, _mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3)));
+            const __m128i l0 = upToCr(v0);
+            const __m128i l1 = upToCr(v1);
+            const __m128i l2 = upToCr(v2);
+            const __m128i l3 = upToCr(v3);
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(l0, l1), _mm_or_si128(l2, l3))) != 0) {
+                const auto bits = [](__m128i l, int i) {
+                    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(l)))
+                           << (16 * i);
+                };
+                const std::uint64_t low = bits(l0, 0) | bits(l1, 1) | bits(l2, 2) | bits(l3, 3);
+                at = pos + static_cast<unsigned>(__builtin_ctzll(low));
+                break;
+            }
+            pos += 64;
+        }
+        while (at == size && size - pos >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + pos));
+            highBytes = _mm_or_si128(highBytes, v);
+            const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, cr), v));
+            if (low != 0) {
+                at = pos + static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(low)));
+                break;
+            }
+            pos += 16;
+        }
+        lineHigh = lineHigh || _mm_movemask_epi8(highBytes) != 0;
+#endif
+        if (at == size) {
+            for (; pos < size; ++pos) {
+                const auto c = static_cast<unsigned char>(base[pos]);
+                lineHigh = lineHigh || c >= 0x80;
+                if (c <= '\r') {
+                    at = pos;
+                    break;
+                }
+            }
+            if (at == size)
+                break; // the line goes on in the next read
+        }
+        const char c = base[at];
+        if (c != '\n' && c != '\r' && c != '\0') {
+            pos = at + 1; // a tab or another control within the line
+            continue;
+        }
+        if (c == '\0') {
+            // The text ends here; what stands before it on its line is the
+            // last line, ended by finish().
+            ended_ = true;
+            list_.bytes_.setSize(at);
+            break;
+        }
+        // A CR LF ends a line and then an empty one, which is dropped like
+        // any blank line: the pair needs no looking ahead.
+        endLine(lineStart, at, at + 1, lineHigh, kept);
+        lineStart = at + 1;
+        pos = lineStart;
+        lineHigh = false;
     }
+    endKept(kept, firstOut);
+    scanned_ = list_.bytes_.size();
+    lineStart_ = lineStart;
+    lineHigh_ = lineHigh;
+}
+
+PhraseListLoader::Kept PhraseListLoader::beginKept(char *out) const {
+    return {out, lines_, rightWord_, wrongWord_, list_.rightCount_, list_.wrongCount_};
+}
+
+void PhraseListLoader::endKept(const Kept &kept, char *firstOut) {
+    list_.spans_.added(static_cast<std::size_t>(kept.out - firstOut) / sizeof(PhraseList::Span));
+    lines_ = kept.lines;
+    rightWord_ = kept.rightWord;
+    wrongWord_ = kept.wrongWord;
+    list_.rightCount_ = kept.right;
+    list_.wrongCount_ = kept.wrong;
+}
+
+inline void PhraseListLoader::keepLine(std::size_t start, std::size_t end, Kept &kept) {
+    const PhraseList::Span span{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)};
+    std::memcpy(kept.out, &span, sizeof span);
+    kept.out += sizeof span;
+    const char letter = list_.bytes_.data()[start];
+    const unsigned bit = kept.lines % 64;
+    kept.rightWord |= std::uint64_t{letter == 'r'} << bit;
+    kept.wrongWord |= std::uint64_t{letter == 'w'} << bit;
+    kept.right += letter == 'r';
+    kept.wrong += letter == 'w';
+    if (bit == 63) {
+        list_.rightBits_.push_back(kept.rightWord);
+        list_.wrongBits_.push_back(kept.wrongWord);
+        kept.rightWord = 0;
+        kept.wrongWord = 0;
+    }
+    ++kept.lines;
+}
+
+inline void PhraseListLoader::endLine(std::size_t start, std::size_t end, std::size_t validateEnd,
+                                      bool highBytes, Kept &kept) {
+    const char *const base = list_.bytes_.data();
+    // Lines of ASCII bytes cannot change the verdict; a line with other bytes
+    // is judged with the line break after it, which ends any sequence.
+    if (highBytes)
+        utf8_.feed(std::string_view(base + start, validateEnd - start));
+    const std::size_t take = std::min(end - start, kMaxLineBytes);
+    for (std::size_t i = start; i < start + take; ++i) {
+        const auto c = static_cast<unsigned char>(base[i]);
+        if (c > ' ') {
+            if (c != ';')
+                keepLine(start, start + take, kept);
+            return;
+        }
+    }
+}
+
+PhraseList PhraseListLoader::finish() {
+    // A last line without a line break still counts.
+    const std::size_t end = list_.bytes_.size();
+    if (end > lineStart_) {
+        char *const room = list_.spans_.room(1);
+        Kept kept = beginKept(room);
+        endLine(lineStart_, end, end, lineHigh_, kept);
+        endKept(kept, room);
+    }
+    if (lines_ % 64 != 0) {
+        list_.rightBits_.push_back(rightWord_);
+        list_.wrongBits_.push_back(wrongWord_);
+    }
+    list_.encoding_ = utf8_.finish();
+    list_.indexKinds();
     PhraseList done = std::move(list_);
     list_ = PhraseList();
     return done;

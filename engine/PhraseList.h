@@ -24,14 +24,16 @@ class PhraseList {
 public:
     PhraseList() = default;
 
-    std::int32_t count() const { return static_cast<std::int32_t>(ends_.size()); }
+    std::int32_t count() const { return static_cast<std::int32_t>(spans_.size()); }
     // Index of the last line; -1 for an empty list.
     std::int32_t LastIndex() const { return count() - 1; }
 
     std::string_view line(std::int32_t index) const;
     // The first byte of a line as stored: its kind letter when it is 'r' or 'w'.
     // Every kept line has at least one byte.
-    char kind(std::int32_t index) const { return bytes_.data()[start(index)]; }
+    char kind(std::int32_t index) const {
+        return bytes_.data()[spans_[static_cast<std::size_t>(index)].start];
+    }
 
     // Number of lines whose kind letter is `letter`.
     std::int32_t countOfKind(char letter) const;
@@ -47,23 +49,53 @@ public:
         return (letter == 'r' ? rightLines_ : wrongLines_).next(from);
     }
 
-    // Total bytes kept, for the memory measurements.
+    // Total bytes held for the lines, for the memory measurements.
     std::size_t keptBytes() const { return bytes_.size(); }
 
 private:
     friend class PhraseListBuilder;
-    std::uint32_t start(std::int32_t index) const {
-        return index == 0 ? 0 : ends_[static_cast<std::size_t>(index) - 1];
-    }
+    friend class PhraseListLoader;
+    // Where a line stands in the buffer. Lines need not follow each other:
+    // a list read in place keeps the file's line breaks and dropped lines
+    // between them.
+    struct Span {
+        std::uint32_t start;
+        std::uint32_t end;
+    };
+    // Records a kept line; its first byte is its kind letter.
+    void addLine(std::size_t start, std::size_t end);
+    // Makes the indexes of each kind once every line is added.
+    void indexKinds();
 
     ByteBuffer bytes_;
-    std::vector<std::uint32_t> ends_;
+    PodArray<Span> spans_;
+    // The 'r' and 'w' lines as bits while the list is built.
+    std::vector<std::uint64_t> rightBits_;
+    std::vector<std::uint64_t> wrongBits_;
     KindIndex rightLines_;
     KindIndex wrongLines_;
     std::int32_t rightCount_ = 0;
     std::int32_t wrongCount_ = 0;
     TextEncoding encoding_ = TextEncoding::Ascii;
 };
+
+inline void PhraseList::addLine(std::size_t start, std::size_t end) {
+    const std::size_t n = spans_.size();
+    spans_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
+    if (n % 64 == 0) {
+        rightBits_.push_back(0);
+        wrongBits_.push_back(0);
+    }
+    const char letter = bytes_.data()[start];
+    const std::uint64_t bit = std::uint64_t{1} << (n % 64);
+    if (letter == 'r') {
+        rightBits_.back() |= bit;
+        ++rightCount_;
+    } else if (letter == 'w') {
+        wrongBits_.back() |= bit;
+        ++wrongCount_;
+    }
+}
 
 // What became of one line of the file, for callers that report on a file
 // line by line (the checker). The fast load passes no observer.
@@ -124,6 +156,49 @@ private:
     int firstVisible_ = -1; // first byte above 32 in the line, -1 while none
     bool lineHasBytes_ = false;
     bool pendingCr_ = false;
+    bool ended_ = false;
+};
+
+// The fast way to read a whole file that keeps its lines, for callers with
+// no observer: the reads go into the list's buffer and stay where they land.
+// Each piece is scanned as soon as it is committed, while it is still in the
+// cache, 64 bytes at a time; the line breaks and dropped lines are left in
+// the buffer as gaps between the kept lines, so no byte is moved. It builds
+// exactly the list that PhraseListBuilder builds from the same bytes.
+class PhraseListLoader {
+public:
+    void reserve(std::size_t bytes);
+    char *space(std::size_t n) { return list_.bytes_.spaceFor(n); }
+    void commit(std::size_t n);
+    bool ended() const { return ended_; }
+    PhraseList finish();
+
+private:
+    // The lines kept during one commit, held in locals while it runs.
+    struct Kept {
+        char *out;               // where the next line's record goes
+        std::size_t lines;       // lines kept so far in the whole list
+        std::uint64_t rightWord; // kind bits of the lines since the last 64
+        std::uint64_t wrongWord;
+        std::int32_t right;
+        std::int32_t wrong;
+    };
+    Kept beginKept(char *out) const;
+    void endKept(const Kept &kept, char *firstOut);
+    // Ends the line [start, end); a line with bytes above 0x7F is judged
+    // for its encoding up to `validateEnd`.
+    void endLine(std::size_t start, std::size_t end, std::size_t validateEnd, bool highBytes,
+                 Kept &kept);
+    void keepLine(std::size_t start, std::size_t end, Kept &kept);
+
+    PhraseList list_;
+    Utf8Validator utf8_;
+    std::size_t scanned_ = 0;   // bytes looked at so far
+    std::size_t lineStart_ = 0; // start of the line not yet ended
+    std::size_t lines_ = 0;     // lines kept so far
+    std::uint64_t rightWord_ = 0; // the kind bits of the lines since the last 64
+    std::uint64_t wrongWord_ = 0;
+    bool lineHigh_ = false;     // that line has a byte above 0x7F so far
     bool ended_ = false;
 };
 

@@ -7,6 +7,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,6 +94,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     const PhraseList pieces = builder.finish();
     FUZZ_CHECK(pieces.count() == list.count());
     FUZZ_CHECK(pieces.encoding() == list.encoding());
+
+    // The file reader's fast path, its reads left in place: the same list.
+    PhraseListLoader loader;
+    loader.reserve(text.size() + 1);
+    for (std::size_t at = 0; at < text.size() && !loader.ended(); at += piece) {
+        const std::size_t n = std::min(piece, text.size() - at);
+        std::memcpy(loader.space(n), text.data() + at, n);
+        loader.commit(n);
+    }
+    const PhraseList loaded = loader.finish();
+    FUZZ_CHECK(loaded.count() == list.count());
+    FUZZ_CHECK(loaded.encoding() == list.encoding());
+    FUZZ_CHECK(loaded.rightCount() == list.rightCount() && loaded.wrongCount() == list.wrongCount());
+    for (std::int32_t i = 0; i < list.count(); ++i) {
+        FUZZ_CHECK(loaded.line(i) == list.line(i));
+        FUZZ_CHECK(loaded.nextOfKind('r', i) == list.nextOfKind('r', i));
+        FUZZ_CHECK(loaded.nextOfKind('w', i) == list.nextOfKind('w', i));
+    }
 
     // The same lines as the plain reading of the format.
     const std::vector<std::string> reference = referenceLines(text);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +33,75 @@ PhraseList listOf(const QByteArray &bytes) {
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
+// The list the file reader's fast path builds when the bytes arrive in
+// pieces that end at the given offsets (and at the end).
+PhraseList loadInPieces(std::string_view bytes, const std::vector<std::size_t> &cuts) {
+    PhraseListLoader loader;
+    loader.reserve(bytes.size() + 1);
+    std::size_t at = 0;
+    auto piece = [&](std::size_t to) {
+        if (loader.ended() || to <= at)
+            return;
+        std::memcpy(loader.space(to - at), bytes.data() + at, to - at);
+        loader.commit(to - at);
+        at = to;
+    };
+    for (const std::size_t cut : cuts)
+        piece(std::min(cut, bytes.size()));
+    piece(bytes.size());
+    return loader.finish();
+}
+
+// Everything a list tells its users, compared; the first difference is
+// described, or an empty text when there is none.
+QByteArray differenceOf(const PhraseList &a, const PhraseList &b) {
+    if (a.count() != b.count())
+        return "count " + QByteArray::number(a.count()) + " vs " + QByteArray::number(b.count());
+    for (std::int32_t i = 0; i < a.count(); ++i) {
+        if (a.line(i) != b.line(i))
+            return "line " + QByteArray::number(i);
+        for (const char letter : {'r', 'w'})
+            if (a.nextOfKind(letter, i) != b.nextOfKind(letter, i))
+                return "next " + QByteArray(1, letter) + " from " + QByteArray::number(i);
+    }
+    if (a.rightCount() != b.rightCount() || a.wrongCount() != b.wrongCount())
+        return "kind counts";
+    if (a.encoding() != b.encoding())
+        return "encoding";
+    return {};
+}
+
+// A question file as people and programs really write them, and worse:
+// every kind of line break, comments and blank lines, tabs, UTF-8 and
+// Windows-1252 text, broken sequences, lines past the cut, now and then a NUL.
+std::string generatedFile(std::uint32_t seed, std::size_t lines) {
+    std::mt19937 random(seed);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    static const char *const starts[] = {"r", "w", "r", "w", "R", ";", " ;", "\tr", "  w", "x", ""};
+    static const char *const words[] = {"the", "dog", "went", "|", "caf\xC3\xA9", "caf\xE9",
+                                        "\xE2\x82", "\xF0\x9F\x98\x80", "\t", " ", "   ",
+                                        "\x85", "\xE2\x80\xA8", "a;b", "  "};
+    static const char *const breaks[] = {"\n", "\r\n", "\r", "\n", "\r\n", "\n\n", "\r\r\n",
+                                         "\n\r"};
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += starts[pick(std::size(starts))];
+        const std::size_t n = pick(12);
+        for (std::size_t w = 0; w < n; ++w) {
+            text += words[pick(std::size(words))];
+            text += ' ';
+        }
+        if (pick(40) == 0)
+            text += std::string(kMaxLineBytes - 20 + pick(60), 'x'); // around the cut
+        if (pick(300) == 0)
+            text += '\0';
+        text += breaks[pick(std::size(breaks))];
+    }
+    if (pick(2) == 0 && !text.empty())
+        text.pop_back(); // no line break at the end, or half of a CR LF
+    return text;
+}
+
 void writeFile(const QString &path, const QByteArray &bytes) {
     std::ofstream out(path.toStdString(), std::ios::binary);
     out.write(bytes.constData(), bytes.size());
@@ -46,6 +117,10 @@ private slots:
     void cleaning();
     void cleaningIsTheSameInAnyPieces_data() { cleaning_data(); }
     void cleaningIsTheSameInAnyPieces();
+    void loaderIsTheSameInAnyPieces_data() { cleaning_data(); }
+    void loaderIsTheSameInAnyPieces();
+    void loaderBuildsTheOnePassList_data();
+    void loaderBuildsTheOnePassList();
     void kindCounts();
     void validation_data();
     void validation();
@@ -116,6 +191,64 @@ void TestPhraseList::cleaningIsTheSameInAnyPieces() {
                                           static_cast<std::size_t>(qMin(piece, file.size() - at))));
         QCOMPARE(linesOf(builder.finish()), lines);
     }
+}
+
+void TestPhraseList::loaderIsTheSameInAnyPieces() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArrayList, lines);
+    const std::string_view bytes(file.constData(), static_cast<std::size_t>(file.size()));
+    // Every place a read can end: a CR LF, a NUL or a line's cut split.
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut)
+        QCOMPARE(linesOf(loadInPieces(bytes, {cut})), lines);
+    std::vector<std::size_t> everyByte(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        everyByte[i] = i + 1;
+    const PhraseList byteByByte = loadInPieces(bytes, everyByte);
+    QCOMPARE(linesOf(byteByByte), lines);
+    QCOMPARE(differenceOf(byteByByte, listOf(file)), QByteArray());
+}
+
+void TestPhraseList::loaderBuildsTheOnePassList_data() {
+    QTest::addColumn<std::uint32_t>("seed");
+    QTest::addColumn<int>("lines");
+    for (std::uint32_t seed = 1; seed <= 12; ++seed)
+        QTest::addRow("small file %u", seed) << seed << 40;
+    for (std::uint32_t seed = 100; seed <= 104; ++seed)
+        QTest::addRow("file of several reads %u", seed) << seed << 6000;
+}
+
+void TestPhraseList::loaderBuildsTheOnePassList() {
+    // The fast path of the file reader (reads left in place, scanned 16 and
+    // 64 bytes at a time) against the one-pass builder, on the same bytes.
+    QFETCH(std::uint32_t, seed);
+    QFETCH(int, lines);
+    const std::string text = generatedFile(seed, static_cast<std::size_t>(lines));
+    const PhraseList expected = cleanPhraseText(text);
+    QCOMPARE(differenceOf(loadInPieces(text, {}), expected), QByteArray());
+
+    std::mt19937 random(seed);
+    if (text.size() < 5000) {
+        // Every offset as the end of a read, and as the end of one of many.
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            QCOMPARE(differenceOf(loadInPieces(text, {cut}), expected), QByteArray());
+            QCOMPARE(differenceOf(loadInPieces(text, {cut, cut + 1, cut + 17, cut + 80}), expected),
+                     QByteArray());
+        }
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = 0; at < text.size(); at += 1 + random() % 300)
+            cuts.push_back(at);
+        QCOMPARE(differenceOf(loadInPieces(text, cuts), expected), QByteArray());
+    }
+
+    // And through the file reader itself, which reads in its own pieces.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("generated.txt");
+    writeFile(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    const PhraseFileRead read = readPhraseFile(path.toStdString());
+    QCOMPARE(read.status, PhraseFileRead::Status::Loaded);
+    QCOMPARE(differenceOf(read.list, expected), QByteArray());
 }
 
 void TestPhraseList::kindCounts() {
