@@ -53,7 +53,7 @@ TKest4f1::TKest4f1(QWidget *parent) : TKest4f1(std::make_shared<QtDesktop>(), pa
 
 TKest4f1::TKest4f1(std::shared_ptr<Desktop> desktop, QWidget *parent)
     : QMainWindow(parent), desktop_(std::move(desktop)) {
-    installFontSubstitutes();
+    prepareFonts();
     buildWindow();
     buildMenu();
     FormCreate();

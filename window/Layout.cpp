@@ -2,10 +2,15 @@
 
 #include "Controls.h"
 
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <array>
+
+#if KEST4_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace kest4 {
 
@@ -66,8 +71,8 @@ const MenuSpec kMenu[] = {
 const std::array<const char *, 6> kTabOrder = {"bAboutHide", "meAbout", "Button1",
                                                "Button2",    "Button3", "Button4"};
 
-QFont font(const char *family, int pixelHeight, bool bold = false, bool italic = false) {
-    QFont f(QString::fromLatin1(family));
+QFont font(const QString &family, int pixelHeight, bool bold = false, bool italic = false) {
+    QFont f(family);
     f.setPixelSize(pixelHeight);
     f.setBold(bold);
     f.setItalic(italic);
@@ -158,34 +163,81 @@ std::span<const MenuSpec> windowMenu() {
     return kMenu;
 }
 
-void installFontSubstitutes() {
+namespace {
+
+#if KEST4_FONTCONFIG
+// The feedback face's close match comes as OpenType and, from the same
+// package, twice as Type 1, which FreeType reads several times slower (about
+// 2.5 ms against 0.4 ms, at start-up). Fontconfig is told to leave the Type 1
+// copies out before Qt lists the fonts; where the OpenType copy is missing,
+// nothing is changed.
+void preferOpenTypeChancery() {
+    static const char kRejectType1[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig><selectfont><rejectfont><pattern>
+  <patelt name="family"><string>Z003</string></patelt>
+  <patelt name="fontformat"><string>Type 1</string></patelt>
+</pattern></rejectfont></selectfont></fontconfig>)";
+    FcConfig *config = FcInitLoadConfig();
+    if (!config)
+        return;
+    bool keep = FcConfigParseAndLoadFromMemory(
+                    config, reinterpret_cast<const FcChar8 *>(kRejectType1), FcFalse) &&
+                FcConfigBuildFonts(config);
+    if (keep) {
+        FcPattern *z003 = FcNameParse(reinterpret_cast<const FcChar8 *>("Z003"));
+        FcObjectSet *files = FcObjectSetBuild(FC_FILE, nullptr);
+        FcFontSet *found = FcFontList(config, z003, files);
+        keep = found && found->nfont > 0;
+        if (found)
+            FcFontSetDestroy(found);
+        FcObjectSetDestroy(files);
+        FcPatternDestroy(z003);
+    }
+    if (keep)
+        FcConfigSetCurrent(config);
+    FcConfigDestroy(config);
+}
+#endif
+
+// The family the layout names when it is installed, else its close match
+// (the fonts KEST4's packages bring). Naming an installed family spares Qt
+// the search for a substitute, which costs a fontconfig sort of every font
+// on the system for each face.
+QString installedFamily(const char *named, const char *closeMatch) {
+    static const QStringList installed = QFontDatabase::families();
+    const QString family = QString::fromLatin1(named);
+    return installed.contains(family) ? family : QString::fromLatin1(closeMatch);
+}
+
+} // namespace
+
+void prepareFonts() {
     static bool done = false;
     if (done)
         return;
     done = true;
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
-                              QStringLiteral("Liberation Serif"));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("BlackChancery"), QStringLiteral("Z003"));
-    QFont::insertSubstitution(QStringLiteral("System"), QStringLiteral("DejaVu Sans"));
+#if KEST4_FONTCONFIG
+    preferOpenTypeChancery();
+#endif
 }
 
 QFont fontOf(Face face) {
     switch (face) {
     case Face::Window:
-        return font("System", 13);
+        return font(installedFamily("System", "DejaVu Sans"), 13);
     case Face::WindowBold:
-        return font("System", 13, true);
+        return font(installedFamily("System", "DejaVu Sans"), 13, true);
     case Face::Phrase:
-        return font("Times New Roman", 21);
+        return font(installedFamily("Times New Roman", "Liberation Serif"), 21);
     case Face::Instruction:
-        return ownWords(font("Times New Roman", 21, false, true));
+        return ownWords(font(installedFamily("Times New Roman", "Liberation Serif"), 21, false, true));
     case Face::Feedback:
-        return ownWords(font("BlackChancery", 24));
+        return ownWords(font(installedFamily("BlackChancery", "Z003"), 24));
     case Face::Id:
-        return font("Arial", 12);
+        return font(installedFamily("Arial", "Liberation Sans"), 12);
     }
-    return font("System", 13);
+    return font(installedFamily("System", "DejaVu Sans"), 13);
 }
 
 QHash<QString, QWidget *> buildControls(QWidget *canvas) {

@@ -59,8 +59,9 @@ inline constexpr const char *kOptionsMenuCaption = "&Options    ";
 inline constexpr int kClientWidth = 731;
 inline constexpr int kClientHeight = 549;
 
-// Puts in close matches for the fonts the layout names on systems without them.
-void installFontSubstitutes();
+// Readies the fonts of the layout's faces; called before the first of them is
+// used, so that it comes before Qt reads the list of fonts.
+void prepareFonts();
 QFont fontOf(Face face);
 
 // Builds the controls of the table on `canvas`, with their stacking and tab

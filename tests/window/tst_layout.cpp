@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
+#include <QRawFont>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -179,6 +180,10 @@ void TestLayout::fonts() {
     // fontconfig may name the foundry after the family: "Z003 [urw]".
     QVERIFY2(QFontInfo(widget->font()).family().startsWith(family),
              qPrintable(QFontInfo(widget->font()).family()));
+    // Drawn from an OpenType or TrueType file, which has a font header
+    // table; the feedback family's Type 1 copies are several times slower
+    // to read at start-up.
+    QVERIFY(!QRawFont::fromFont(widget->font()).fontTable("head").isEmpty());
 }
 
 void TestLayout::menu() {
