@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <ostream>
 #include <string_view>
 #include <sys/stat.h>
@@ -309,6 +310,16 @@ std::uint64_t keyOf(std::uint64_t hash, char kind) {
     return (hash & ~std::uint64_t{1}) | (kind == 'w' ? 1 : 0);
 }
 
+// A phrase text's key and where it stands: the file line in bits 32..62 and
+// the ID in bits 0..31 of `place`; bit 63 marks a text of three bytes or less.
+struct PlacedKey {
+    std::uint64_t key;
+    std::uint64_t place;
+};
+constexpr std::uint64_t kShortText = std::uint64_t{1} << 63;
+// What each placed key costs at most, the sort's second array included.
+constexpr std::uint64_t kBytesPerPlacedKey = 2 * sizeof(PlacedKey);
+
 // --- The first reading ------------------------------------------------------
 
 // Collects what the report says of a file while it is read, without keeping
@@ -316,10 +327,8 @@ std::uint64_t keyOf(std::uint64_t hash, char kind) {
 // key of each phrase for finding texts marked both ways.
 class Inspector : public LineObserver {
 public:
-    explicit Inspector(std::uint64_t fileBytes) {
-        // A phrase text of four bytes or more takes a line of six bytes or
-        // more; room that is never written costs nothing.
-        keys.reserve(static_cast<std::size_t>(fileBytes / 6 + 2));
+    explicit Inspector(std::uint64_t fileBytes) : fileBytes_(fileBytes) {
+        placed.reserve(static_cast<std::size_t>(fileBytes / 2 / kBytesPerPlacedKey + 1));
     }
 
     void line(const FileLineEvent &e) override {
@@ -352,7 +361,12 @@ public:
     }
 
     Findings findings;
+    // The key and place of every phrase text, while they take little beside
+    // the file; else the keys of the long texts only, and the short texts as
+    // bits.
+    PodArray<PlacedKey> placed;
     std::vector<std::uint64_t> keys;
+    bool placesKept = true;
     std::string firstKinds;
     std::uint64_t dropped = 0;
     std::int32_t phraseLines = 0;
@@ -400,7 +414,7 @@ private:
                        "text direction), which can hide a fault or fake one" +
                        idNote(e.id);
             });
-        record(n, parts.kind);
+        record(n, parts.kind, e.fileLine, e.id);
         const std::size_t characters = n.characters;
         if (characters > kPhraseCharsShownWhole)
             findings.add(FindingKind::DrawnCut, e.fileLine, [&] {
@@ -422,41 +436,115 @@ private:
 public:
     // A text is kept as a bit when it is short, else as a key: a short line
     // costs the report no memory of its own.
-    void record(const Normalized &n, char kind) {
+    void record(const Normalized &n, char kind, std::uint64_t fileLine, std::int32_t id) {
         if (n.empty)
             return;
-        if (n.shortText != 0)
+        const bool isShort = n.shortText != 0;
+        if (isShort)
             (kind == 'w' ? shortWrong : shortRight).set(n.shortText);
-        else
+        if (placesKept) {
+            if ((placed.size() + 1) * kBytesPerPlacedKey <= fileBytes_ / 2) {
+                placed.push_back({keyOf(n.hash, kind), (isShort ? kShortText : 0) |
+                                                           fileLine << 32 |
+                                                           static_cast<std::uint32_t>(id)});
+                return;
+            }
+            dropPlaces();
+        }
+        if (!isShort)
             keys.push_back(keyOf(n.hash, kind));
     }
+    void clear() {
+        placed = {};
+        keys = {};
+        shortRight = {};
+        shortWrong = {};
+    }
     ShortTexts shortRight, shortWrong;
+
+private:
+    // Too many phrases for their places: the keys of the long texts are
+    // kept, and a second reading finds the places.
+    void dropPlaces() {
+        placesKept = false;
+        // A phrase text of four bytes or more takes a line of six bytes or
+        // more; room that is never written costs nothing.
+        keys.reserve(static_cast<std::size_t>(fileBytes_ / 6 + 2));
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            if (!(placed[i].place & kShortText))
+                keys.push_back(placed[i].key);
+        placed = {};
+    }
+
+    std::uint64_t fileBytes_;
 };
 
 // Makes the keys again, comparing as Windows-1252.
 class Rekeyer : public LineObserver {
 public:
-    explicit Rekeyer(Inspector &inspector) : inspector_(inspector) {
-        inspector_.keys.clear();
-        inspector_.shortRight = {};
-        inspector_.shortWrong = {};
-    }
+    explicit Rekeyer(Inspector &inspector) : inspector_(inspector) { inspector_.clear(); }
     void line(const FileLineEvent &e) override {
         if (e.lineClass != FileLineEvent::Class::Phrase)
             return;
         const PhraseParts parts = splitPhraseLine(e.text);
         if ((parts.kind == 'r' || parts.kind == 'w') && !parts.phrase.empty())
-            inspector_.record(normalize(parts.phrase, false), parts.kind);
+            inspector_.record(normalize(parts.phrase, false), parts.kind, e.fileLine, e.id);
     }
 
 private:
     Inspector &inspector_;
 };
 
+std::uint64_t keyOfItem(std::uint64_t key) { return key; }
+std::uint64_t keyOfItem(const PlacedKey &item) { return item.key; }
+
+// Sorts items by their keys. A radix sort on the top four bytes of the key,
+// a byte at a time through a second array, then the few runs that share
+// those bytes by std::sort: a sixth of std::sort's time on a million keys,
+// which are hashes and so spread evenly.
+template <class Item> void sortByKey(Item *items, Item *other, std::size_t n) {
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> next{};
+        for (std::size_t i = 0; i < n; ++i)
+            ++next[((keyOfItem(items[i]) >> shift) & 0xFF) + 1];
+        for (std::size_t b = 1; b <= 256; ++b)
+            next[b] += next[b - 1];
+        for (std::size_t i = 0; i < n; ++i)
+            other[next[(keyOfItem(items[i]) >> shift) & 0xFF]++] = items[i];
+        std::swap(items, other);
+    }
+    // Four passes: the items are back where they began.
+    const auto byKey = [](const Item &a, const Item &b) { return keyOfItem(a) < keyOfItem(b); };
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && (keyOfItem(items[j]) >> 32) == (keyOfItem(items[i]) >> 32))
+            ++j;
+        if (j - i > 1)
+            std::sort(items + i, items + j, byKey);
+        i = j;
+    }
+}
+
+// Sorts the keys; the radix sort's second array is used when it is small
+// beside the file, so that the report never needs much more memory than the
+// file's size, whatever its lines.
+void sortKeys(std::vector<std::uint64_t> &keys, std::uint64_t fileBytes) {
+    if (keys.size() >= 4096 && keys.size() * sizeof(std::uint64_t) <= fileBytes / 2) {
+        try {
+            ByteBuffer other;
+            other.reserve(keys.size() * sizeof(std::uint64_t));
+            sortByKey(keys.data(), reinterpret_cast<std::uint64_t *>(other.data()), keys.size());
+            return;
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+}
+
 // The texts marked both ways: sorts the keys and keeps, at the front, the
 // hash of each text that has keys of both kinds. Returns how many.
-std::size_t textsOfBothKinds(std::vector<std::uint64_t> &keys) {
-    std::sort(keys.begin(), keys.end());
+std::size_t textsOfBothKinds(std::vector<std::uint64_t> &keys, std::uint64_t fileBytes) {
+    sortKeys(keys, fileBytes);
     std::size_t both = 0;
     for (std::size_t i = 0; i < keys.size();) {
         std::size_t j = i;
@@ -468,6 +556,54 @@ std::size_t textsOfBothKinds(std::vector<std::uint64_t> &keys) {
         i = j;
     }
     return both;
+}
+
+// The texts marked both ways, from their keys and places: each where it is
+// first marked the second way, naming where it was first marked, in file
+// order and at most as many as are listed. `both` tells how many in all.
+std::vector<Finding> placedTextsOfBothKinds(PodArray<PlacedKey> &placed, std::uint64_t &both) {
+    both = 0;
+    const std::size_t n = placed.size();
+    {
+        ByteBuffer other;
+        other.reserve(n * sizeof(PlacedKey));
+        sortByKey(placed.data(), reinterpret_cast<PlacedKey *>(other.data()), n);
+    }
+    struct Hit {
+        std::uint64_t place;      // where the text is first marked the second way
+        std::uint64_t firstPlace; // where it is first marked at all
+        char kind;                // the second way
+    };
+    std::vector<Hit> hits;
+    const PlacedKey *items = placed.data();
+    for (std::size_t i = 0; i < n;) {
+        std::uint64_t first[2] = {~std::uint64_t{0}, ~std::uint64_t{0}}; // by kind: r, w
+        std::size_t j = i;
+        for (; j < n && (items[j].key >> 1) == (items[i].key >> 1); ++j) {
+            std::uint64_t &earliest = first[items[j].key & 1];
+            earliest = std::min(earliest, items[j].place & ~kShortText);
+        }
+        if (first[0] != ~std::uint64_t{0} && first[1] != ~std::uint64_t{0}) {
+            ++both;
+            const bool rightFirst = first[0] < first[1];
+            hits.push_back({rightFirst ? first[1] : first[0], rightFirst ? first[0] : first[1],
+                            rightFirst ? 'w' : 'r'});
+        }
+        i = j;
+    }
+    const std::size_t listed = std::min<std::size_t>(hits.size(), kListedPerKind);
+    std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(listed), hits.end(),
+                      [](const Hit &a, const Hit &b) { return a.place < b.place; });
+    std::vector<Finding> found;
+    for (std::size_t k = 0; k < listed; ++k) {
+        const Hit &h = hits[k];
+        const char theirs = h.kind == 'r' ? 'w' : 'r';
+        found.push_back({h.place >> 32, std::string("the same phrase text is marked '") + h.kind +
+                                            "' here and '" + theirs + "' on line " +
+                                            std::to_string(h.firstPlace >> 32) +
+                                            idNote(static_cast<std::int32_t>(h.firstPlace & 0xFFFFFFFF))});
+    }
+    return found;
 }
 
 // The short texts marked both ways, in order.
@@ -621,6 +757,9 @@ std::string_view encodingName(TextEncoding e) {
     return "";
 }
 
+int summary(const std::string &path, Inspector &inspector, const PhraseList &counts,
+            std::ostream &out);
+
 int report(const std::string &path, std::ostream &out, std::ostream &err) {
     struct stat st {};
     Inspector inspector(::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size)
@@ -645,7 +784,17 @@ int report(const std::string &path, std::ostream &out, std::ostream &err) {
                 return kCheckCannotRead;
         }
     }
-    const std::size_t bothLong = textsOfBothKinds(inspector.keys);
+    if (inspector.placesKept) {
+        // Every text's places are known: no second reading.
+        std::uint64_t both = 0;
+        for (Finding &f : placedTextsOfBothKinds(inspector.placed, both))
+            findings.add(FindingKind::SameText, f.fileLine, [&] { return std::move(f.text); });
+        findings.setTotal(FindingKind::SameText, both);
+        inspector.clear();
+        return summary(path, inspector, counts, out);
+    }
+    const std::size_t bothLong =
+        textsOfBothKinds(inspector.keys, static_cast<std::uint64_t>(st.st_size));
     const std::vector<std::uint32_t> bothShort =
         shortTextsOfBothKinds(inspector.shortRight, inspector.shortWrong);
     inspector.shortRight = {};
@@ -661,8 +810,14 @@ int report(const std::string &path, std::ostream &out, std::ostream &err) {
             findings.add(FindingKind::SameText, f.fileLine, [&] { return std::move(f.text); });
         findings.setTotal(FindingKind::SameText, both);
     }
-    inspector.keys = {};
+    inspector.clear();
+    return summary(path, inspector, counts, out);
+}
 
+// The report's lines once every finding is known.
+int summary(const std::string &path, Inspector &inspector, const PhraseList &counts,
+            std::ostream &out) {
+    Findings &findings = inspector.findings;
     const std::int32_t right = counts.rightCount();
     const std::int32_t wrong = counts.wrongCount();
     out << path << ": " << inspector.phraseLines << " phrase lines: " << right << " right, "

@@ -51,6 +51,7 @@ public:
     std::size_t size() const { return bytes_.size() / sizeof(T); }
     bool empty() const { return bytes_.size() == 0; }
     void reserve(std::size_t n) { bytes_.reserve(n * sizeof(T)); }
+    void clear() { bytes_.setSize(0); }
     void push_back(const T &value) {
         std::memcpy(bytes_.spaceFor(sizeof(T)), &value, sizeof(T));
         bytes_.setSize(bytes_.size() + sizeof(T));
@@ -59,6 +60,8 @@ public:
     // counted by added().
     char *room(std::size_t n) { return bytes_.spaceFor(n * sizeof(T)); }
     void added(std::size_t n) { bytes_.setSize(bytes_.size() + n * sizeof(T)); }
+    T *data() { return reinterpret_cast<T *>(bytes_.data()); }
+    const T *data() const { return reinterpret_cast<const T *>(bytes_.data()); }
     T operator[](std::size_t i) const {
         T value;
         std::memcpy(&value, bytes_.data() + i * sizeof(T), sizeof(T));

@@ -100,6 +100,7 @@ private slots:
     void manyFindingsInBoundedMemory();
     void findingsPastTheFirstHundredAreCounted();
     void cutOffSequenceNamesItsLine();
+    void textsMarkedBothWaysWhateverTheFileSize();
     void lookAlikeTexts_data();
     void lookAlikeTexts();
     void invisibleCharacters();
@@ -488,6 +489,39 @@ void TestChecker::cutOffSequenceNamesItsLine() {
     QVERIFY(run.out.contains("text Windows-1252"));
     QVERIFY2(run.out.contains(path + ":5: warning: the file is neither valid UTF-8"),
              qPrintable(run.out));
+}
+
+void TestChecker::textsMarkedBothWaysWhateverTheFileSize() {
+    // The report finds texts marked both ways from the places it kept while
+    // they take little beside the file, else by reading the file again. The
+    // same phrases, once in a file of short lines and once with a long
+    // comment after them, must give the same findings either way: the
+    // first hundred in file order, the short texts, the rest counted.
+    QByteArray phrases;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray text = i % 10 == 0 ? QByteArray::number(i % 70) // short texts too
+                                            : "text " + QByteArray::number(i % 1000);
+        phrases += (i % 3 == 0 ? "w" : "r") + text + (i % 3 == 0 ? "|x\n" : "\n");
+    }
+    QByteArray comment;
+    for (int i = 0; i < 5000; ++i)
+        comment += "; " + QByteArray(98, 'c') + "\n";
+    Files files;
+    const QString small = files.write("small.txt", phrases);
+    const QString padded = files.write("padded.txt", phrases + comment);
+    const Run a = check({small});
+    const Run b = check({padded});
+    const auto sameText = [](const Run &run, const QString &path) {
+        QStringList lines;
+        for (const QString &line : run.out.split('\n'))
+            if (line.contains("marked both") || line.contains("same phrase text"))
+                lines << line.mid(path.size());
+        return lines;
+    };
+    QCOMPARE(sameText(a, small).size(), 101); // a hundred listed, and the note
+    QVERIFY2(sameText(a, small).constLast().contains("more phrase texts marked both"),
+             qPrintable(sameText(a, small).constLast()));
+    QCOMPARE(sameText(b, padded), sameText(a, small));
 }
 
 void TestChecker::lookAlikeTexts_data() {
