@@ -152,27 +152,37 @@ struct Normalized {
     bool nonAscii = false;
 };
 
-// A 64-bit hash of bytes, taken eight at a time.
+__extension__ typedef unsigned __int128 Wide;
+
+// The high and low halves of a 128-bit product, folded into 64 bits.
+std::uint64_t foldedProduct(std::uint64_t a, std::uint64_t b) {
+    const Wide product = static_cast<Wide>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// A 64-bit hash of bytes, taken sixteen at a time: one wide multiplication
+// for each sixteen bytes, and one to spread the bits at the end, so that the
+// lowest can carry the kind.
 std::uint64_t hashBytes(std::string_view bytes) {
-    std::uint64_t h = 0xcbf29ce484222325ULL ^ bytes.size();
-    const auto mix = [&h](std::uint64_t word) {
-        h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-        h ^= h >> 31;
-    };
+    constexpr std::uint64_t kSeed = 0xa0761d6478bd642fULL;
+    constexpr std::uint64_t kOdd = 0xe7037ed1a0b428dbULL;
+    constexpr std::uint64_t kLast = 0x8ebc6af09c88c6e3ULL;
+    std::uint64_t h = kSeed ^ bytes.size();
     std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        mix(word);
+    std::uint64_t a = 0, b = 0;
+    for (; i + 16 <= bytes.size(); i += 16) {
+        std::memcpy(&a, bytes.data() + i, 8);
+        std::memcpy(&b, bytes.data() + i + 8, 8);
+        h = foldedProduct(a ^ kOdd, b ^ h);
     }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-    mix(tail);
-    // Spreads the bits, so that the lowest can carry the kind.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    return h;
+    const std::size_t rest = bytes.size() - i;
+    a = 0;
+    b = 0;
+    std::memcpy(&a, bytes.data() + i, std::min<std::size_t>(rest, 8));
+    if (rest > 8)
+        std::memcpy(&b, bytes.data() + i + 8, rest - 8);
+    h = foldedProduct(a ^ kOdd, b ^ h ^ kLast);
+    return foldedProduct(h ^ kSeed, kLast ^ bytes.size());
 }
 
 // ASCII bytes by what normalising does with them.
@@ -199,31 +209,42 @@ void keep(Normalized &n, std::string_view normal) {
 // ASCII only, with no tab or other control blank and no two blanks in a row.
 // Most phrases are; they are hashed as they stand.
 bool alreadyNormal(std::string_view text) {
-    std::size_t i = 0;
-    bool blankBefore = false;
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi8(' ');
-    const __m128i below = _mm_set1_epi8(0x09 - 1);
-    const __m128i above = _mm_set1_epi8(0x0D + 1);
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
-        // Bytes above 0x7F are negative as signed bytes, so below 0x09 too.
-        const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-        if (_mm_movemask_epi8(v) != 0 || _mm_movemask_epi8(control) != 0)
+    const __m128i tab = _mm_set1_epi8(0x09);
+    const __m128i cr = _mm_set1_epi8(0x0D);
+    bool blankBefore = false;
+    // Sixteen bytes at a time, the last few padded with a letter.
+    for (std::size_t i = 0; i < text.size(); i += 16) {
+        __m128i v;
+        if (text.size() - i >= 16) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
+        } else {
+            char tail[16];
+            std::memset(tail, 'a', sizeof tail);
+            std::memcpy(tail, text.data() + i, text.size() - i);
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tail));
+        }
+        // Bytes above 0x7F, and the control blanks 0x09 to 0x0D.
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(_mm_min_epu8(v, cr), tab), v);
+        if (_mm_movemask_epi8(_mm_or_si128(v, control)) != 0)
             return false;
         const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
         if ((blanks & (blanks >> 1)) != 0 || (blankBefore && (blanks & 1) != 0))
             return false;
         blankBefore = (blanks & 0x8000) != 0;
     }
-#endif
-    for (; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
+    return true;
+#else
+    bool blankBefore = false;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c >= 0x80 || (c >= 0x09 && c <= 0x0D) || (c == ' ' && blankBefore))
             return false;
         blankBefore = c == ' ';
     }
     return true;
+#endif
 }
 
 Normalized normalize(std::string_view text, bool utf8) {

@@ -37,15 +37,17 @@ namespace {
 // The first line break or NUL byte in [p, end), or end.
 const char *findLineEnd(const char *p, const char *end) {
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
+    // Bytes up to CR are rare in text: find them sixteen at a time, then look
+    // at each.
     const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i nul = _mm_setzero_si128();
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                         _mm_cmpeq_epi8(v, nul));
-        if (const int mask = _mm_movemask_epi8(hit))
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, cr), v)));
+        for (; low != 0; low &= low - 1) {
+            const char *at = p + __builtin_ctz(low);
+            if (*at == '\n' || *at == '\r' || *at == '\0')
+                return at;
+        }
         p += 16;
     }
 #endif

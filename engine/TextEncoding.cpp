@@ -1,5 +1,9 @@
 #include "TextEncoding.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstring>
 
@@ -107,7 +111,13 @@ void Utf8Validator::feed(std::string_view bytes) {
     std::size_t i = 0;
     while (i < n && !rejected_) {
         if (pending_ == 0) {
-            // Plain ASCII runs are the common case: skip them a word at a time.
+            // Plain ASCII runs are the common case: skip them sixteen bytes,
+            // then a word, at a time.
+#if defined(__SSE2__)
+            while (i + 16 <= n &&
+                   _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) == 0)
+                i += 16;
+#endif
             while (i + 8 <= n) {
                 std::uint64_t word;
                 std::memcpy(&word, p + i, 8);
