@@ -258,10 +258,12 @@ void PhraseListLoader::commit(std::size_t n) {
             list_.bytes_.setSize(at);
             break;
         }
-        // A CR LF ends a line and then an empty one, which is dropped like
-        // any blank line: the pair needs no looking ahead.
         endLine(lineStart, at, at + 1, lineHigh, kept);
+        // Line breaks right after it (the LF of a CR LF, blank lines) end
+        // empty lines, which are dropped like any blank line: step over them.
         lineStart = at + 1;
+        while (lineStart < size && (base[lineStart] == '\n' || base[lineStart] == '\r'))
+            ++lineStart;
         pos = lineStart;
         lineHigh = false;
     }
@@ -333,6 +335,27 @@ PhraseList PhraseListLoader::finish() {
     if (lines_ % 64 != 0) {
         list_.rightBits_.push_back(rightWord_);
         list_.wrongBits_.push_back(wrongWord_);
+    }
+    // The gaps between kept lines are the file's line breaks; when they are
+    // most of it (long comments, blank lines, lines past the cut), the lines
+    // move once into a buffer of their own size and the read's room is given
+    // back.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list_.spans_.size(); ++i)
+        kept += list_.spans_[i].end - list_.spans_[i].start;
+    if (kept < list_.bytes_.size() / 2) {
+        ByteBuffer compact;
+        compact.reserve(kept);
+        PhraseList::Span *spans = list_.spans_.data();
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < list_.spans_.size(); ++i) {
+            const std::size_t length = spans[i].end - spans[i].start;
+            std::memcpy(compact.data() + at, list_.bytes_.data() + spans[i].start, length);
+            spans[i] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + length)};
+            at += length;
+        }
+        compact.setSize(at);
+        list_.bytes_ = std::move(compact);
     }
     list_.encoding_ = utf8_.finish();
     list_.indexKinds();

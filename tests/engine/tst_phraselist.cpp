@@ -121,6 +121,7 @@ private slots:
     void loaderIsTheSameInAnyPieces();
     void loaderBuildsTheOnePassList_data();
     void loaderBuildsTheOnePassList();
+    void loaderGivesBackTheRoomOfDroppedLines();
     void kindCounts();
     void validation_data();
     void validation();
@@ -249,6 +250,24 @@ void TestPhraseList::loaderBuildsTheOnePassList() {
     const PhraseFileRead read = readPhraseFile(path.toStdString());
     QCOMPARE(read.status, PhraseFileRead::Status::Loaded);
     QCOMPARE(differenceOf(read.list, expected), QByteArray());
+}
+
+void TestPhraseList::loaderGivesBackTheRoomOfDroppedLines() {
+    // A file that is mostly comments: the list holds its phrases, not the
+    // whole read.
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += (i % 2 ? "wphrase " : "rphrase ") + std::to_string(i) + "|why\r\n";
+        for (int c = 0; c < 20; ++c)
+            text += "; a comment line that the list does not keep\n";
+    }
+    const PhraseList expected = cleanPhraseText(text);
+    for (const std::vector<std::size_t> &cuts :
+         {std::vector<std::size_t>{}, std::vector<std::size_t>{1000, 70000, 70001}}) {
+        const PhraseList list = loadInPieces(text, cuts);
+        QCOMPARE(differenceOf(list, expected), QByteArray());
+        QVERIFY2(list.keptBytes() < text.size() / 10, qPrintable(QString::number(list.keptBytes())));
+    }
 }
 
 void TestPhraseList::kindCounts() {
