@@ -21,6 +21,11 @@
 #include <ostream>
 #include <string_view>
 #include <sys/stat.h>
+#include <cerrno>
+#include <unistd.h>
+#include <fcntl.h>
+#include <system_error>
+#include <thread>
 
 namespace kest4 {
 
@@ -74,17 +79,30 @@ constexpr std::string_view kFindingNames[kFindingKinds] = {
 struct Finding {
     std::uint64_t fileLine;
     std::string text;
+    std::int32_t id = -1; // the phrase's ID, named after the text; -1 for none
 };
 
 // The findings of a report: the first of each kind listed, the rest counted,
 // so that a file of millions of faulty lines is reported in little memory.
 class Findings {
 public:
-    template <typename Text> void add(FindingKind kind, std::uint64_t fileLine, Text &&text) {
+    template <typename Text>
+    void add(FindingKind kind, std::uint64_t fileLine, Text &&text, std::int32_t id = -1) {
         const auto k = static_cast<std::size_t>(kind);
         if (listed_[k].size() < kListedPerKind)
-            listed_[k].push_back({fileLine, std::string(text())});
+            listed_[k].push_back({fileLine, std::string(text()), id});
         ++total_[k];
+    }
+    // Adds the findings of a later part of the file, whose lines and IDs
+    // were counted from its own start.
+    void append(const Findings &later, std::uint64_t lineOffset, std::int32_t idOffset) {
+        for (std::size_t k = 0; k < kFindingKinds; ++k) {
+            for (const Finding &f : later.listed_[k])
+                if (listed_[k].size() < kListedPerKind)
+                    listed_[k].push_back(
+                        {f.fileLine + lineOffset, f.text, f.id < 0 ? f.id : f.id + idOffset});
+            total_[k] += later.total_[k];
+        }
     }
     void drop(FindingKind kind) {
         listed_[static_cast<std::size_t>(kind)].clear();
@@ -320,6 +338,14 @@ public:
     }
     bool empty() const { return bits_.empty(); }
     std::uint64_t word(std::size_t i) const { return bits_[i]; }
+    void add(const ShortTexts &other) {
+        if (other.empty())
+            return;
+        if (bits_.empty())
+            bits_.assign(kWords, 0);
+        for (std::size_t i = 0; i < kWords; ++i)
+            bits_[i] |= other.bits_[i];
+    }
     static constexpr std::size_t kWords = std::size_t{1} << 18;
 
 private:
@@ -340,181 +366,6 @@ struct PlacedKey {
 constexpr std::uint64_t kShortText = std::uint64_t{1} << 63;
 // What each placed key costs at most, the sort's second array included.
 constexpr std::uint64_t kBytesPerPlacedKey = 2 * sizeof(PlacedKey);
-
-// --- The first reading ------------------------------------------------------
-
-// Collects what the report says of a file while it is read, without keeping
-// the file: counts, the kinds that decide the verdict, the findings, and a
-// key of each phrase for finding texts marked both ways.
-class Inspector : public LineObserver {
-public:
-    explicit Inspector(std::uint64_t fileBytes) : fileBytes_(fileBytes) {
-        placed.reserve(static_cast<std::size_t>(fileBytes / 2 / kBytesPerPlacedKey + 1));
-    }
-
-    void line(const FileLineEvent &e) override {
-        if (e.cutBytes > 0)
-            findings.add(FindingKind::CutLine, e.fileLine, [&] {
-                return "the line is longer than " + std::to_string(kMaxLineBytes) +
-                       " bytes; only its first " + std::to_string(kMaxLineBytes) + " are read (" +
-                       std::to_string(e.cutBytes) + " bytes ignored)" +
-                       (e.id >= 0 ? idNote(e.id) : "");
-            });
-        if (e.lineClass != FileLineEvent::Class::Phrase) {
-            ++dropped;
-            return;
-        }
-        ++phraseLines;
-        const auto first = static_cast<unsigned char>(e.text.front());
-        if (firstKinds.size() < static_cast<std::size_t>(kValidationLines))
-            firstKinds += static_cast<char>(first);
-        if (first == 'r' || first == 'w')
-            phraseLine(e);
-        else
-            findings.add(FindingKind::NoKind, e.fileLine, [&] {
-                return "line of no kind: " + noKindReason(e) + "; it is never shown" + idNote(e.id);
-            });
-    }
-
-    void textEndedByNul(std::uint64_t fileLine) override {
-        findings.add(FindingKind::TextEnd, fileLine,
-                     [] { return "a NUL byte ends the text here; nothing after it is read"; });
-    }
-
-    Findings findings;
-    // The key and place of every phrase text, while they take little beside
-    // the file; else the keys of the long texts only, and the short texts as
-    // bits.
-    PodArray<PlacedKey> placed;
-    std::vector<std::uint64_t> keys;
-    bool placesKept = true;
-    std::string firstKinds;
-    std::uint64_t dropped = 0;
-    std::int32_t phraseLines = 0;
-    // Whether a phrase with bytes above ASCII was compared as UTF-8: when the
-    // file turns out to be Windows-1252, its keys are made again.
-    bool nonAscii = false;
-
-private:
-    static std::string noKindReason(const FileLineEvent &e) {
-        const auto first = static_cast<unsigned char>(e.text.front());
-        if (e.fileLine == 1 && e.text.substr(0, 3) == "\xEF\xBB\xBF")
-            return "the file begins with a byte-order mark, which is read as text; save the "
-                   "file without it";
-        if (first == 'R' || first == 'W')
-            return std::string("it begins with a capital '") + static_cast<char>(first) +
-                   "'; kind letters are lower-case 'r' and 'w'";
-        if (first == ' ')
-            return "a blank stands before the kind letter";
-        if (first == '\t')
-            return "a tab stands before the kind letter";
-        if (first < ' ')
-            return "a control character (" + byteName(first) + ") stands before the kind letter";
-        return "it begins with " + byteName(first) + ", which is neither 'r' nor 'w'";
-    }
-
-    void phraseLine(const FileLineEvent &e) {
-        const PhraseParts parts = splitPhraseLine(e.text);
-        if (parts.phrase.empty())
-            findings.add(FindingKind::EmptyPhrase, e.fileLine,
-                         [&] { return "the phrase text is empty" + idNote(e.id); });
-        if (parts.kind == 'w' && parts.explanation.empty())
-            findings.add(FindingKind::Unexplained, e.fileLine, [&] {
-                return "a wrong phrase without explanation; the learner sees only the default "
-                       "text" +
-                       idNote(e.id);
-            });
-        if (parts.phrase.empty())
-            return;
-        // Compared as UTF-8 where its bytes are; the file's verdict comes later.
-        const Normalized n = normalize(parts.phrase, true);
-        nonAscii = nonAscii || n.nonAscii;
-        if (n.invisible)
-            findings.add(FindingKind::Invisible, e.fileLine, [&] {
-                return "the phrase holds an invisible character (zero-width or a control of "
-                       "text direction), which can hide a fault or fake one" +
-                       idNote(e.id);
-            });
-        record(n, parts.kind, e.fileLine, e.id);
-        const std::size_t characters = n.characters;
-        if (characters > kPhraseCharsShownWhole)
-            findings.add(FindingKind::DrawnCut, e.fileLine, [&] {
-                return "the phrase has " + std::to_string(characters) +
-                       " characters; the window shows about " +
-                       std::to_string(kPhraseCharsShownWhole) +
-                       " at most and cuts the rest (the whole phrase shows only as a tooltip)" +
-                       idNote(e.id);
-            });
-        else if (characters > kPhraseCharsAtLayoutSize)
-            findings.add(FindingKind::DrawnSmaller, e.fileLine, [&] {
-                return "the phrase has " + std::to_string(characters) +
-                       " characters; the window shows about " +
-                       std::to_string(kPhraseCharsAtLayoutSize) +
-                       " in its normal type and draws a longer phrase smaller" + idNote(e.id);
-            });
-    }
-
-public:
-    // A text is kept as a bit when it is short, else as a key: a short line
-    // costs the report no memory of its own.
-    void record(const Normalized &n, char kind, std::uint64_t fileLine, std::int32_t id) {
-        if (n.empty)
-            return;
-        const bool isShort = n.shortText != 0;
-        if (isShort)
-            (kind == 'w' ? shortWrong : shortRight).set(n.shortText);
-        if (placesKept) {
-            if ((placed.size() + 1) * kBytesPerPlacedKey <= fileBytes_ / 2) {
-                placed.push_back({keyOf(n.hash, kind), (isShort ? kShortText : 0) |
-                                                           fileLine << 32 |
-                                                           static_cast<std::uint32_t>(id)});
-                return;
-            }
-            dropPlaces();
-        }
-        if (!isShort)
-            keys.push_back(keyOf(n.hash, kind));
-    }
-    void clear() {
-        placed = {};
-        keys = {};
-        shortRight = {};
-        shortWrong = {};
-    }
-    ShortTexts shortRight, shortWrong;
-
-private:
-    // Too many phrases for their places: the keys of the long texts are
-    // kept, and a second reading finds the places.
-    void dropPlaces() {
-        placesKept = false;
-        // A phrase text of four bytes or more takes a line of six bytes or
-        // more; room that is never written costs nothing.
-        keys.reserve(static_cast<std::size_t>(fileBytes_ / 6 + 2));
-        for (std::size_t i = 0; i < placed.size(); ++i)
-            if (!(placed[i].place & kShortText))
-                keys.push_back(placed[i].key);
-        placed = {};
-    }
-
-    std::uint64_t fileBytes_;
-};
-
-// Makes the keys again, comparing as Windows-1252.
-class Rekeyer : public LineObserver {
-public:
-    explicit Rekeyer(Inspector &inspector) : inspector_(inspector) { inspector_.clear(); }
-    void line(const FileLineEvent &e) override {
-        if (e.lineClass != FileLineEvent::Class::Phrase)
-            return;
-        const PhraseParts parts = splitPhraseLine(e.text);
-        if ((parts.kind == 'r' || parts.kind == 'w') && !parts.phrase.empty())
-            inspector_.record(normalize(parts.phrase, false), parts.kind, e.fileLine, e.id);
-    }
-
-private:
-    Inspector &inspector_;
-};
 
 std::uint64_t keyOfItem(std::uint64_t key) { return key; }
 std::uint64_t keyOfItem(const PlacedKey &item) { return item.key; }
@@ -545,6 +396,263 @@ template <class Item> void sortByKey(Item *items, Item *other, std::size_t n) {
         i = j;
     }
 }
+
+// --- The first reading ------------------------------------------------------
+
+// Collects what the report says of a file while it is read, without keeping
+// the file: counts, the kinds that decide the verdict, the findings, and a
+// key of each phrase for finding texts marked both ways.
+class Inspector : public LineObserver {
+public:
+    // `fromFileStart` is false for a part of the file that begins after its
+    // first line.
+    explicit Inspector(std::uint64_t fileBytes, bool fromFileStart = true)
+        : fileBytes_(fileBytes), fromFileStart_(fromFileStart) {
+        placed.reserve(static_cast<std::size_t>(fileBytes / 2 / kBytesPerPlacedKey + 1));
+    }
+
+    void line(const FileLineEvent &e) override {
+        lastFileLine = e.fileLine;
+        if (e.cutBytes > 0)
+            findings.add(
+                FindingKind::CutLine, e.fileLine,
+                [&] {
+                    return "the line is longer than " + std::to_string(kMaxLineBytes) +
+                           " bytes; only its first " + std::to_string(kMaxLineBytes) +
+                           " are read (" + std::to_string(e.cutBytes) + " bytes ignored)";
+                },
+                e.id);
+        if (e.lineClass != FileLineEvent::Class::Phrase) {
+            ++dropped;
+            return;
+        }
+        ++phraseLines;
+        const auto first = static_cast<unsigned char>(e.text.front());
+        if (firstKinds.size() < static_cast<std::size_t>(kValidationLines))
+            firstKinds += static_cast<char>(first);
+        if (first == 'r' || first == 'w')
+            phraseLine(e);
+        else
+            findings.add(
+                FindingKind::NoKind, e.fileLine,
+                [&] { return "line of no kind: " + noKindReason(e) + "; it is never shown"; }, e.id);
+    }
+
+    void textEndedByNul(std::uint64_t fileLine) override {
+        textEnded = true;
+        findings.add(FindingKind::TextEnd, fileLine,
+                     [] { return "a NUL byte ends the text here; nothing after it is read"; });
+    }
+
+    Findings findings;
+    std::uint64_t lastFileLine = 0;
+    bool textEnded = false; // a NUL byte ended the text
+    // The key and place of every phrase text, while they take little beside
+    // the file; else the keys of the long texts only, and the short texts as
+    // bits.
+    PodArray<PlacedKey> placed;
+    std::vector<std::uint64_t> keys;
+    bool placesKept = true;
+    bool placedSorted = false;
+    std::string firstKinds;
+    std::uint64_t dropped = 0;
+    std::int32_t phraseLines = 0;
+    // Whether a phrase with bytes above ASCII was compared as UTF-8: when the
+    // file turns out to be Windows-1252, its keys are made again.
+    bool nonAscii = false;
+
+private:
+    std::string noKindReason(const FileLineEvent &e) const {
+        const auto first = static_cast<unsigned char>(e.text.front());
+        if (fromFileStart_ && e.fileLine == 1 && e.text.substr(0, 3) == "\xEF\xBB\xBF")
+            return "the file begins with a byte-order mark, which is read as text; save the "
+                   "file without it";
+        if (first == 'R' || first == 'W')
+            return std::string("it begins with a capital '") + static_cast<char>(first) +
+                   "'; kind letters are lower-case 'r' and 'w'";
+        if (first == ' ')
+            return "a blank stands before the kind letter";
+        if (first == '\t')
+            return "a tab stands before the kind letter";
+        if (first < ' ')
+            return "a control character (" + byteName(first) + ") stands before the kind letter";
+        return "it begins with " + byteName(first) + ", which is neither 'r' nor 'w'";
+    }
+
+    void phraseLine(const FileLineEvent &e) {
+        const PhraseParts parts = splitPhraseLine(e.text);
+        if (parts.phrase.empty())
+            findings.add(
+                FindingKind::EmptyPhrase, e.fileLine, [&] { return "the phrase text is empty"; },
+                e.id);
+        if (parts.kind == 'w' && parts.explanation.empty())
+            findings.add(
+                FindingKind::Unexplained, e.fileLine,
+                [&] {
+                    return "a wrong phrase without explanation; the learner sees only the "
+                           "default text";
+                },
+                e.id);
+        if (parts.phrase.empty())
+            return;
+        // Compared as UTF-8 where its bytes are; the file's verdict comes later.
+        const Normalized n = normalize(parts.phrase, true);
+        nonAscii = nonAscii || n.nonAscii;
+        if (n.invisible)
+            findings.add(
+                FindingKind::Invisible, e.fileLine,
+                [&] {
+                    return "the phrase holds an invisible character (zero-width or a control of "
+                           "text direction), which can hide a fault or fake one";
+                },
+                e.id);
+        record(n, parts.kind, e.fileLine, e.id);
+        const std::size_t characters = n.characters;
+        if (characters > kPhraseCharsShownWhole)
+            findings.add(
+                FindingKind::DrawnCut, e.fileLine,
+                [&] {
+                    return "the phrase has " + std::to_string(characters) +
+                           " characters; the window shows about " +
+                           std::to_string(kPhraseCharsShownWhole) +
+                           " at most and cuts the rest (the whole phrase shows only as a tooltip)";
+                },
+                e.id);
+        else if (characters > kPhraseCharsAtLayoutSize)
+            findings.add(
+                FindingKind::DrawnSmaller, e.fileLine,
+                [&] {
+                    return "the phrase has " + std::to_string(characters) +
+                           " characters; the window shows about " +
+                           std::to_string(kPhraseCharsAtLayoutSize) +
+                           " in its normal type and draws a longer phrase smaller";
+                },
+                e.id);
+    }
+
+public:
+    // A text is kept as a bit when it is short, else as a key: a short line
+    // costs the report no memory of its own.
+    void record(const Normalized &n, char kind, std::uint64_t fileLine, std::int32_t id) {
+        if (n.empty)
+            return;
+        const bool isShort = n.shortText != 0;
+        if (isShort)
+            (kind == 'w' ? shortWrong : shortRight).set(n.shortText);
+        if (placesKept) {
+            if ((placed.size() + 1) * kBytesPerPlacedKey <= fileBytes_ / 2) {
+                placed.push_back({keyOf(n.hash, kind), (isShort ? kShortText : 0) |
+                                                           fileLine << 32 |
+                                                           static_cast<std::uint32_t>(id)});
+                return;
+            }
+            dropPlaces();
+        }
+        if (!isShort)
+            keys.push_back(keyOf(n.hash, kind));
+    }
+    // Sorts the placed keys by key; the thread that read them does it.
+    void sortPlaced() {
+        if (!placesKept || placedSorted)
+            return;
+        ByteBuffer other;
+        other.reserve(placed.size() * sizeof(PlacedKey));
+        sortByKey(placed.data(), reinterpret_cast<PlacedKey *>(other.data()), placed.size());
+        placedSorted = true;
+    }
+    // Takes in what was found in a later part of the file, read on its own
+    // from where a line starts: its lines and IDs follow this part's.
+    void append(Inspector &later) {
+        const std::uint64_t lineOffset = lastFileLine;
+        const std::int32_t idOffset = phraseLines;
+        findings.append(later.findings, lineOffset, idOffset);
+        firstKinds += later.firstKinds.substr(
+            0, static_cast<std::size_t>(kValidationLines) -
+                   std::min(firstKinds.size(), static_cast<std::size_t>(kValidationLines)));
+        dropped += later.dropped;
+        phraseLines += later.phraseLines;
+        nonAscii = nonAscii || later.nonAscii;
+        lastFileLine += later.lastFileLine;
+        textEnded = later.textEnded;
+        fileBytes_ += later.fileBytes_;
+        shortRight.add(later.shortRight);
+        shortWrong.add(later.shortWrong);
+        if (placesKept && later.placesKept) {
+            const std::size_t n = later.placed.size();
+            PlacedKey *items = later.placed.data();
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t line = ((items[i].place & ~kShortText) >> 32) + lineOffset;
+                const auto id = static_cast<std::uint32_t>(items[i].place) +
+                                static_cast<std::uint32_t>(idOffset);
+                items[i].place = (items[i].place & kShortText) | line << 32 | id;
+            }
+            // Two sorted parts are merged; else the later one is put after.
+            const std::size_t m = placed.size();
+            PodArray<PlacedKey> joined;
+            joined.reserve(m + n);
+            auto *out = reinterpret_cast<PlacedKey *>(joined.room(m + n));
+            const bool sorted = placedSorted && later.placedSorted;
+            if (sorted) {
+                std::merge(placed.data(), placed.data() + m, items, items + n, out,
+                           [](const PlacedKey &a, const PlacedKey &b) { return a.key < b.key; });
+            } else {
+                std::copy(placed.data(), placed.data() + m, out);
+                std::copy(items, items + n, out + m);
+            }
+            joined.added(m + n);
+            placed = std::move(joined);
+            placedSorted = sorted;
+        } else {
+            if (placesKept)
+                dropPlaces();
+            if (later.placesKept)
+                later.dropPlaces();
+            keys.insert(keys.end(), later.keys.begin(), later.keys.end());
+        }
+        later.clear();
+    }
+    void clear() {
+        placedSorted = false;
+        placed = {};
+        keys = {};
+        shortRight = {};
+        shortWrong = {};
+    }
+    ShortTexts shortRight, shortWrong;
+
+private:
+    // Too many phrases for their places: the keys of the long texts are
+    // kept, and a second reading finds the places.
+    void dropPlaces() {
+        placesKept = false;
+        // A phrase text of four bytes or more takes a line of six bytes or
+        // more; room that is never written costs nothing.
+        keys.reserve(static_cast<std::size_t>(fileBytes_ / 6 + 2));
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            if (!(placed[i].place & kShortText))
+                keys.push_back(placed[i].key);
+        placed = {};
+    }
+
+    std::uint64_t fileBytes_;
+    bool fromFileStart_;
+};
+
+// Makes the keys again, comparing as Windows-1252.
+class Rekeyer : public LineObserver {
+public:
+    explicit Rekeyer(Inspector &inspector) : inspector_(inspector) { inspector_.clear(); }
+    void line(const FileLineEvent &e) override {
+        if (e.lineClass != FileLineEvent::Class::Phrase)
+            return;
+        const PhraseParts parts = splitPhraseLine(e.text);
+        if ((parts.kind == 'r' || parts.kind == 'w') && !parts.phrase.empty())
+            inspector_.record(normalize(parts.phrase, false), parts.kind, e.fileLine, e.id);
+    }
+
+private:
+    Inspector &inspector_;
+};
 
 // Sorts the keys; the radix sort's second array is used when it is small
 // beside the file, so that the report never needs much more memory than the
@@ -582,14 +690,11 @@ std::size_t textsOfBothKinds(std::vector<std::uint64_t> &keys, std::uint64_t fil
 // The texts marked both ways, from their keys and places: each where it is
 // first marked the second way, naming where it was first marked, in file
 // order and at most as many as are listed. `both` tells how many in all.
-std::vector<Finding> placedTextsOfBothKinds(PodArray<PlacedKey> &placed, std::uint64_t &both) {
+// The keys stand sorted.
+std::vector<Finding> placedTextsOfBothKinds(const PodArray<PlacedKey> &placed,
+                                            std::uint64_t &both) {
     both = 0;
     const std::size_t n = placed.size();
-    {
-        ByteBuffer other;
-        other.reserve(n * sizeof(PlacedKey));
-        sortByKey(placed.data(), reinterpret_cast<PlacedKey *>(other.data()), n);
-    }
     struct Hit {
         std::uint64_t place;      // where the text is first marked the second way
         std::uint64_t firstPlace; // where it is first marked at all
@@ -738,10 +843,8 @@ std::uint64_t firstInvalidUtf8Offset(const std::string &path) {
     return v.firstInvalidOffset();
 }
 
-bool readOrReport(const std::string &path, PhraseFileRead &read, std::ostream &err,
-                  LineObserver *observer = nullptr, Keep keep = Keep::Lines,
-                  ReadProgress *progress = nullptr) {
-    read = readPhraseFile(path, observer, progress, keep);
+// Whether a read went through; if not, says why on `err`.
+bool readWent(const std::string &path, const PhraseFileRead &read, std::ostream &err) {
     if (read.status == PhraseFileRead::Status::Loaded ||
         read.status == PhraseFileRead::Status::Stopped)
         return true;
@@ -755,6 +858,81 @@ bool readOrReport(const std::string &path, PhraseFileRead &read, std::ostream &e
     else
         err << "kest4-check: " << path << ": no such file\n";
     return false;
+}
+
+bool readOrReport(const std::string &path, PhraseFileRead &read, std::ostream &err,
+                  LineObserver *observer = nullptr, Keep keep = Keep::Lines,
+                  ReadProgress *progress = nullptr) {
+    read = readPhraseFile(path, observer, progress, keep);
+    return readWent(path, read, err);
+}
+
+// Where the first line at or after `offset` starts: just past the first LF
+// from there on, or 0 when there is none.
+std::uint64_t lineStartFrom(const std::string &path, std::uint64_t offset) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return 0;
+    char buffer[1 << 16];
+    std::uint64_t at = offset;
+    std::uint64_t found = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (const void *lf = std::memchr(buffer, '\n', static_cast<std::size_t>(got))) {
+            found = at + static_cast<std::uint64_t>(static_cast<const char *>(lf) - buffer) + 1;
+            break;
+        }
+        at += static_cast<std::uint64_t>(got);
+    }
+    ::close(fd);
+    return found;
+}
+
+// The report's reading of the file, into `inspector`, in two parts at once
+// for a large file: a second thread reads from the first line start past the
+// middle while this one reads up to it, and the parts are joined. What the
+// reading shows is the same either way.
+bool inspect(const std::string &path, std::uint64_t fileBytes, const CheckerOptions &options,
+             Inspector &inspector, PhraseFileRead &read, std::ostream &err) {
+    std::uint64_t split = 0;
+    if (fileBytes >= options.twoPartsFrom)
+        split = lineStartFrom(path, options.splitAt > 0 ? options.splitAt : fileBytes / 2);
+    if (split == 0 || split >= fileBytes) {
+        read = readPhraseFile(path, &inspector, nullptr, Keep::Nothing);
+        return readWent(path, read, err);
+    }
+    inspector = Inspector(split);
+    Inspector later(fileBytes - split, false);
+    PhraseFileRead laterRead;
+    std::thread second;
+    try {
+        second = std::thread([&] {
+            laterRead = readPhraseFile(path, &later, nullptr, Keep::Nothing, {split});
+            later.sortPlaced();
+        });
+    } catch (const std::system_error &) {
+        inspector = Inspector(fileBytes);
+        read = readPhraseFile(path, &inspector, nullptr, Keep::Nothing);
+        return readWent(path, read, err);
+    }
+    read = readPhraseFile(path, &inspector, nullptr, Keep::Nothing, {0, split});
+    // Each part's keys are sorted by its own thread, and merged when joined.
+    inspector.sortPlaced();
+    second.join();
+    if (!readWent(path, read, err))
+        return false;
+    // Past a NUL byte in the first part nothing is read.
+    if (inspector.textEnded)
+        return true;
+    if (!readWent(path, laterRead, err))
+        return false;
+    inspector.append(later);
+    read.list = joinedCounts(read.list, laterRead.list);
+    return true;
 }
 
 std::string modeLine(const QuizMode &mode, const PhraseList &list) {
@@ -781,12 +959,14 @@ std::string_view encodingName(TextEncoding e) {
 int summary(const std::string &path, Inspector &inspector, const PhraseList &counts,
             std::ostream &out);
 
-int report(const std::string &path, std::ostream &out, std::ostream &err) {
+int report(const std::string &path, std::ostream &out, std::ostream &err,
+           const CheckerOptions &options) {
     struct stat st {};
-    Inspector inspector(::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size)
-                                                       : 0);
+    const std::uint64_t fileBytes =
+        ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    Inspector inspector(fileBytes);
     PhraseFileRead read;
-    if (!readOrReport(path, read, err, &inspector, Keep::Nothing))
+    if (!inspect(path, fileBytes, options, inspector, read, err))
         return kCheckCannotRead;
     const PhraseList &counts = read.list;
     Findings &findings = inspector.findings;
@@ -808,6 +988,7 @@ int report(const std::string &path, std::ostream &out, std::ostream &err) {
     if (inspector.placesKept) {
         // Every text's places are known: no second reading.
         std::uint64_t both = 0;
+        inspector.sortPlaced();
         for (Finding &f : placedTextsOfBothKinds(inspector.placed, both))
             findings.add(FindingKind::SameText, f.fileLine, [&] { return std::move(f.text); });
         findings.setTotal(FindingKind::SameText, both);
@@ -815,7 +996,7 @@ int report(const std::string &path, std::ostream &out, std::ostream &err) {
         return summary(path, inspector, counts, out);
     }
     const std::size_t bothLong =
-        textsOfBothKinds(inspector.keys, static_cast<std::uint64_t>(st.st_size));
+        textsOfBothKinds(inspector.keys, fileBytes);
     const std::vector<std::uint32_t> bothShort =
         shortTextsOfBothKinds(inspector.shortRight, inspector.shortWrong);
     inspector.shortRight = {};
@@ -858,7 +1039,8 @@ int summary(const std::string &path, Inspector &inspector, const PhraseList &cou
     for (const Finding &f : findings.listed()) {
         if (!out)
             return kCheckCannotRead;
-        out << path << ':' << f.fileLine << ": warning: " << f.text << '\n';
+        out << path << ':' << f.fileLine << ": warning: " << f.text
+            << (f.id >= 0 ? idNote(f.id) : std::string()) << '\n';
     }
     for (std::size_t kind = 0; kind < kFindingKinds; ++kind)
         if (const std::uint64_t more = findings.unlisted(kind))
@@ -975,7 +1157,8 @@ std::string escapeForList(std::string_view bytes, TextEncoding encoding) {
     return out;
 }
 
-int runChecker(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err) {
+int runChecker(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
+               const CheckerOptions &options) {
     enum class Command { Report, List, Problems } command = Command::Report;
     std::uint64_t count = 0;
     std::uint64_t seed = clockSeed();
@@ -1021,7 +1204,7 @@ int runChecker(const std::vector<std::string> &arguments, std::ostream &out, std
 
     switch (command) {
     case Command::Report:
-        return report(files.front(), out, err);
+        return report(files.front(), out, err, options);
     case Command::List:
         return list(files.front(), out, err);
     case Command::Problems:

@@ -2,6 +2,7 @@
 
 #include "TextEncoding.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -15,8 +16,17 @@ enum CheckerExit : int {
     kCheckCannotRead = 2, // missing or unreadable file, or wrong usage
 };
 
+// How the report reads a file: from this size on in two parts at once, the
+// second from where a line starts at or after `splitAt` (the middle when 0).
+// The report is the same whatever they are; tests choose them.
+struct CheckerOptions {
+    std::uint64_t twoPartsFrom = std::uint64_t{8} << 20;
+    std::uint64_t splitAt = 0;
+};
+
 // The whole command: `arguments` are those after the program's own name.
-int runChecker(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err);
+int runChecker(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
+               const CheckerOptions &options = {});
 
 // --list escaping, so that the output is valid UTF-8 and never moves a
 // terminal's cursor: backslash as \\, tab as \t, other bytes below 0x20 and

@@ -1,12 +1,19 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <cstring>
 #include <type_traits>
 #include <memory>
 #include <string_view>
 
 namespace kest4 {
+
+// Frees bytes with the alignment they were allocated with.
+struct AlignedFree {
+    std::size_t alignment = alignof(std::max_align_t);
+    void operator()(char *bytes) const { ::operator delete[](bytes, std::align_val_t{alignment}); }
+};
 
 // The kept bytes of a phrase list: a buffer that is never zero-filled, so
 // room reserved for a whole file costs memory only where bytes are written.
@@ -35,7 +42,7 @@ public:
 private:
     void grow(std::size_t n);
 
-    std::unique_ptr<char[]> data_;
+    std::unique_ptr<char[], AlignedFree> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Texts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -67,12 +68,16 @@ FileCheck checkPhraseFile(const std::string &path) {
 namespace {
 
 // Reads the open file to its end into the builder, a piece at a time.
+// Reads at most `limit` bytes.
 template <class Builder>
 PhraseFileRead readInto(Builder &builder, int fd, const std::string &path,
-                        std::uint64_t fileBytes, std::size_t chunk, ReadProgress *progress) {
+                        std::uint64_t fileBytes, std::size_t chunk, ReadProgress *progress,
+                        std::uint64_t limit = ~std::uint64_t{0}) {
     std::uint64_t total = 0;
-    while (!builder.ended()) {
-        const ssize_t got = ::read(fd, builder.space(chunk), chunk);
+    while (!builder.ended() && total < limit) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk, limit - total));
+        const ssize_t got = ::read(fd, builder.space(want), want);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -98,7 +103,7 @@ PhraseFileRead readInto(Builder &builder, int fd, const std::string &path,
 }
 
 PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
-                               ReadProgress *progress, Keep keep) {
+                               ReadProgress *progress, Keep keep, const ByteRange &range) {
     // Non-blocking, so that a FIFO put in place of the file after the check
     // above cannot hold the program up; it is refused below.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -115,26 +120,29 @@ PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
     if (static_cast<std::uint64_t>(st.st_size) > kMaxPhraseFileBytes)
         return failed(path, tooLargeReason(kMaxPhraseFileBytes));
     const auto fileBytes = static_cast<std::uint64_t>(st.st_size);
+    if (range.from > 0 && ::lseek(fd.get(), static_cast<off_t>(range.from), SEEK_SET) < 0)
+        return failed(path, systemReason(errno));
+    const std::uint64_t limit = range.to > range.from ? range.to - range.from : 0;
 
     // Room for the whole file and one more read: the reads go straight into
     // the list's buffer, and room that is never written costs nothing.
     constexpr std::size_t kChunk = 1 << 18;
     if (keep == Keep::Lines && !observer) {
         PhraseListLoader loader;
-        loader.reserve(static_cast<std::size_t>(fileBytes) + kChunk);
-        return readInto(loader, fd.get(), path, fileBytes, kChunk, progress);
+        loader.reserve(static_cast<std::size_t>(std::min(fileBytes, limit)) + kChunk);
+        return readInto(loader, fd.get(), path, fileBytes, kChunk, progress, limit);
     }
     // A read that keeps nothing holds one line and one read at a time.
     PhraseListBuilder builder(observer, keep);
-    builder.reserve(keep == Keep::Lines ? static_cast<std::size_t>(fileBytes) + kChunk
+    builder.reserve(keep == Keep::Lines ? static_cast<std::size_t>(std::min(fileBytes, limit)) + kChunk
                                         : kMaxLineBytes + 2 * kChunk);
-    return readInto(builder, fd.get(), path, fileBytes, kChunk, progress);
+    return readInto(builder, fd.get(), path, fileBytes, kChunk, progress, limit);
 }
 
 } // namespace
 
 PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer,
-                              ReadProgress *progress, Keep keep) {
+                              ReadProgress *progress, Keep keep, const ByteRange &range) {
     const FileCheck check = checkPhraseFile(path);
     if (check.result == FileCheck::Result::NotFound)
         return {};
@@ -145,7 +153,7 @@ PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer,
         return unreachable;
     }
     try {
-        return readRegularFile(path, observer, progress, keep);
+        return readRegularFile(path, observer, progress, keep, range);
     } catch (const std::bad_alloc &) {
         // A large file on a machine short of memory: an error like any other
         // file that cannot be read, and the list in use is kept.

@@ -43,12 +43,22 @@ public:
     virtual bool carryOn(std::uint64_t bytesRead, std::uint64_t fileBytes) = 0;
 };
 
+// A part of a file, by byte offsets: [from, to).
+struct ByteRange {
+    std::uint64_t from = 0;
+    std::uint64_t to = ~std::uint64_t{0};
+};
+
 // Reads and cleans a phrase file in one pass. Nothing is shared with any
 // earlier list: on NotFound, Failed and Stopped the caller keeps what it had.
 // With Keep::Nothing the lines pass the observer and are not kept: the list
 // has no lines, only the counts of each kind and the encoding.
+// A range reads that part of the file as if it were the whole (for readers
+// that split a file where a line starts): its lines are numbered from 1 and
+// its phrases from 0.
 PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer = nullptr,
-                              ReadProgress *progress = nullptr, Keep keep = Keep::Lines);
+                              ReadProgress *progress = nullptr, Keep keep = Keep::Lines,
+                              const ByteRange &range = {});
 
 // A file name for messages: its bytes as UTF-8 when they are, else as
 // Windows-1252, so that any name on disk can be shown.

@@ -364,6 +364,22 @@ PhraseList PhraseListLoader::finish() {
     return done;
 }
 
+PhraseList joinedCounts(const PhraseList &first, const PhraseList &second) {
+    PhraseList joined;
+    joined.rightCount_ = first.rightCount_ + second.rightCount_;
+    joined.wrongCount_ = first.wrongCount_ + second.wrongCount_;
+    // A part ends with a line break, so no character spans the two.
+    const auto worst = [](TextEncoding a, TextEncoding b) {
+        if (a == TextEncoding::Windows1252 || b == TextEncoding::Windows1252)
+            return TextEncoding::Windows1252;
+        return a == TextEncoding::Utf8 || b == TextEncoding::Utf8 ? TextEncoding::Utf8
+                                                                  : TextEncoding::Ascii;
+    };
+    joined.encoding_ = worst(first.encoding_, second.encoding_);
+    joined.indexKinds();
+    return joined;
+}
+
 PhraseList cleanPhraseText(std::string_view bytes, LineObserver *observer) {
     PhraseListBuilder builder(observer);
     builder.feed(bytes);

@@ -55,6 +55,7 @@ public:
 private:
     friend class PhraseListBuilder;
     friend class PhraseListLoader;
+    friend PhraseList joinedCounts(const PhraseList &first, const PhraseList &second);
     // Where a line stands in the buffer. Lines need not follow each other:
     // a list read in place keeps the file's line breaks and dropped lines
     // between them.
@@ -201,6 +202,10 @@ private:
     bool lineHigh_ = false;     // that line has a byte above 0x7F so far
     bool ended_ = false;
 };
+
+// The counts of each kind and the encoding of a file read in two parts that
+// meet where a line starts, from the lists (of counts only) of the parts.
+PhraseList joinedCounts(const PhraseList &first, const PhraseList &second);
 
 // The phrase list of a whole file's bytes.
 PhraseList cleanPhraseText(std::string_view bytes, LineObserver *observer = nullptr);

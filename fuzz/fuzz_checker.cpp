@@ -33,9 +33,9 @@ std::vector<std::string> lines(const std::string &text) {
     return out;
 }
 
-int run(std::vector<std::string> args, std::string &out) {
+int run(std::vector<std::string> args, std::string &out, const CheckerOptions &options = {}) {
     std::ostringstream o, e;
-    const int code = runChecker(args, o, e);
+    const int code = runChecker(args, o, e, options);
     out = o.str();
     return code;
 }
@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     const std::uint64_t seed = data.ConsumeIntegral<std::uint64_t>();
     const bool wrongMode = data.ConsumeBool();
+    const auto splitAt = data.ConsumeIntegral<std::uint16_t>();
     const std::string text = data.ConsumeRemainingBytesAsString();
     const std::string &path = scratchFile();
     {
@@ -67,6 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
         FUZZ_CHECK(note || (!notes && reportLines[i].find(": warning: ") != std::string::npos));
         notes = notes || note;
     }
+    // Read in two parts, split where a line starts: the same report.
+    CheckerOptions parts;
+    parts.twoPartsFrom = 1;
+    parts.splitAt = 1 + splitAt % (text.size() + 1);
+    std::string twoParts;
+    FUZZ_CHECK(run({path}, twoParts, parts) == verdict);
+    FUZZ_CHECK(twoParts == report);
+
     // The verdict is the program's.
     const kest4::PhraseFileRead read = kest4::readPhraseFile(path);
     FUZZ_CHECK(read.status == kest4::PhraseFileRead::Status::Loaded);

@@ -1,5 +1,6 @@
 #include "Checker.h"
 #include "PhraseLine.h"
+#include "PhraseList.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 using namespace kest4;
@@ -22,13 +24,13 @@ struct Run {
     QString err;
 };
 
-Run check(const QStringList &arguments) {
+Run check(const QStringList &arguments, const CheckerOptions &options = {}) {
     std::vector<std::string> args;
     for (const QString &a : arguments)
         args.push_back(a.toStdString());
     std::ostringstream out, err;
     Run run;
-    run.code = runChecker(args, out, err);
+    run.code = runChecker(args, out, err, options);
     run.out = QString::fromStdString(out.str());
     run.err = QString::fromStdString(err.str());
     return run;
@@ -101,6 +103,8 @@ private slots:
     void findingsPastTheFirstHundredAreCounted();
     void cutOffSequenceNamesItsLine();
     void textsMarkedBothWaysWhateverTheFileSize();
+    void readingInTwoPartsGivesTheSameReport_data();
+    void readingInTwoPartsGivesTheSameReport();
     void lookAlikeTexts_data();
     void lookAlikeTexts();
     void invisibleCharacters();
@@ -522,6 +526,77 @@ void TestChecker::textsMarkedBothWaysWhateverTheFileSize() {
     QVERIFY2(sameText(a, small).constLast().contains("more phrase texts marked both"),
              qPrintable(sameText(a, small).constLast()));
     QCOMPARE(sameText(b, padded), sameText(a, small));
+}
+
+void TestChecker::readingInTwoPartsGivesTheSameReport_data() {
+    QTest::addColumn<QByteArray>("text");
+    // Every kind of finding, texts marked both ways within and across the
+    // parts, every kind of line break, lines past the cut.
+    std::mt19937 random(7);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QByteArray breaks[] = {"\n", "\r\n", "\r", "\n\n"};
+    QByteArray mixed;
+    for (int i = 0; i < 400; ++i) {
+        const int kind = pick(20);
+        QByteArray line;
+        if (kind == 0)
+            line = "; a comment";
+        else if (kind == 1)
+            line = "Rcapital " + QByteArray::number(i);
+        else if (kind == 2)
+            line = " rblank before";
+        else if (kind == 3)
+            line = "r|an empty phrase";
+        else if (kind == 4)
+            line = "w" + QByteArray(150 + pick(300), 'x') + "|long";
+        else if (kind == 5)
+            line = "r" + QByteArray(kMaxLineBytes + 10, 'y');
+        else if (kind == 6)
+            line = "wIt i\xE2\x80\x8Bs.|an invisible character";
+        else if (kind == 7)
+            line = "w" + QByteArray::number(pick(30)); // short, and not explained
+        else
+            line = (pick(2) ? "r" : "w") + QByteArray("the same text ") +
+                   QByteArray::number(pick(60)) + (pick(3) ? "|why" : "");
+        mixed += line + breaks[pick(4)];
+    }
+    QTest::newRow("UTF-8") << mixed;
+    QTest::newRow("Windows-1252") << mixed + "wcaf\xE9|x\n" + mixed;
+    QTest::newRow("a NUL byte") << mixed + QByteArray("rbefore\0after\n", 14) + mixed;
+    QByteArray startsLate = "wthe one wrong line|why\nrthe one right line\n";
+    for (int i = 0; i < 30; ++i)
+        startsLate += "xa line of no kind\n";
+    QTest::newRow("the kinds that decide, across the split") << startsLate + mixed;
+    QTest::newRow("a byte-order mark on a later line")
+        << "\xEF\xBB\xBFrbom at the start\n\xEF\xBB\xBFrbom on line 2\n" + mixed;
+    QByteArray shortLines;
+    for (int i = 0; i < 3000; ++i)
+        shortLines += (i % 2 ? "r" : "w") + QByteArray::number(i % 700) + "\n";
+    QTest::newRow("too many phrases to keep their places") << shortLines;
+}
+
+void TestChecker::readingInTwoPartsGivesTheSameReport() {
+    // A large file is read in two parts at once, split where a line starts;
+    // the report must be the one a single reading gives, wherever the split.
+    QFETCH(QByteArray, text);
+    Files files;
+    const QString path = files.write("parts.txt", text);
+    CheckerOptions whole;
+    whole.twoPartsFrom = ~std::uint64_t{0};
+    const Run expected = check({path}, whole);
+    QVERIFY(expected.out.contains("verdict: "));
+    std::vector<std::uint64_t> splits = {1, 10, 30, 45, 60, 100};
+    for (int step = 1; step < 40; ++step)
+        splits.push_back(std::uint64_t(text.size()) * std::uint64_t(step) / 40 + std::uint64_t(step % 3));
+    for (const std::uint64_t at : splits) {
+        CheckerOptions parts;
+        parts.twoPartsFrom = 1;
+        parts.splitAt = at;
+        const Run run = check({path}, parts);
+        QCOMPARE(run.code, expected.code);
+        QCOMPARE(run.out, expected.out);
+        QCOMPARE(run.err, expected.err);
+    }
 }
 
 void TestChecker::lookAlikeTexts_data() {
