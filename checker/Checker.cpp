@@ -451,6 +451,7 @@ public:
     // the file; else the keys of the long texts only, and the short texts as
     // bits.
     PodArray<PlacedKey> placed;
+    PodArray<PlacedKey> laterPlaced; // a later part's, each part sorted on its own
     std::vector<std::uint64_t> keys;
     bool placesKept = true;
     bool placedSorted = false;
@@ -586,22 +587,20 @@ public:
                                 static_cast<std::uint32_t>(idOffset);
                 items[i].place = (items[i].place & kShortText) | line << 32 | id;
             }
-            // Two sorted parts are merged; else the later one is put after.
-            const std::size_t m = placed.size();
-            PodArray<PlacedKey> joined;
-            joined.reserve(m + n);
-            auto *out = reinterpret_cast<PlacedKey *>(joined.room(m + n));
-            const bool sorted = placedSorted && later.placedSorted;
-            if (sorted) {
-                std::merge(placed.data(), placed.data() + m, items, items + n, out,
-                           [](const PlacedKey &a, const PlacedKey &b) { return a.key < b.key; });
+            if (placedSorted && later.placedSorted && laterPlaced.empty()) {
+                // Each part stays sorted on its own; they are walked together.
+                laterPlaced = std::move(later.placed);
             } else {
+                const std::size_t m = placed.size();
+                PodArray<PlacedKey> joined;
+                joined.reserve(m + n);
+                auto *out = reinterpret_cast<PlacedKey *>(joined.room(m + n));
                 std::copy(placed.data(), placed.data() + m, out);
                 std::copy(items, items + n, out + m);
+                joined.added(m + n);
+                placed = std::move(joined);
+                placedSorted = false;
             }
-            joined.added(m + n);
-            placed = std::move(joined);
-            placedSorted = sorted;
         } else {
             if (placesKept)
                 dropPlaces();
@@ -614,6 +613,7 @@ public:
     void clear() {
         placedSorted = false;
         placed = {};
+        laterPlaced = {};
         keys = {};
         shortRight = {};
         shortWrong = {};
@@ -628,10 +628,12 @@ private:
         // A phrase text of four bytes or more takes a line of six bytes or
         // more; room that is never written costs nothing.
         keys.reserve(static_cast<std::size_t>(fileBytes_ / 6 + 2));
-        for (std::size_t i = 0; i < placed.size(); ++i)
-            if (!(placed[i].place & kShortText))
-                keys.push_back(placed[i].key);
+        for (const PodArray<PlacedKey> *part : {&placed, &laterPlaced})
+            for (std::size_t i = 0; i < part->size(); ++i)
+                if (!((*part)[i].place & kShortText))
+                    keys.push_back((*part)[i].key);
         placed = {};
+        laterPlaced = {};
     }
 
     std::uint64_t fileBytes_;
@@ -690,32 +692,38 @@ std::size_t textsOfBothKinds(std::vector<std::uint64_t> &keys, std::uint64_t fil
 // The texts marked both ways, from their keys and places: each where it is
 // first marked the second way, naming where it was first marked, in file
 // order and at most as many as are listed. `both` tells how many in all.
-// The keys stand sorted.
+// The keys of each part stand sorted; the parts are walked together.
 std::vector<Finding> placedTextsOfBothKinds(const PodArray<PlacedKey> &placed,
+                                            const PodArray<PlacedKey> &laterPlaced,
                                             std::uint64_t &both) {
     both = 0;
-    const std::size_t n = placed.size();
     struct Hit {
         std::uint64_t place;      // where the text is first marked the second way
         std::uint64_t firstPlace; // where it is first marked at all
         char kind;                // the second way
     };
     std::vector<Hit> hits;
-    const PlacedKey *items = placed.data();
-    for (std::size_t i = 0; i < n;) {
-        std::uint64_t first[2] = {~std::uint64_t{0}, ~std::uint64_t{0}}; // by kind: r, w
-        std::size_t j = i;
-        for (; j < n && (items[j].key >> 1) == (items[i].key >> 1); ++j) {
-            std::uint64_t &earliest = first[items[j].key & 1];
-            earliest = std::min(earliest, items[j].place & ~kShortText);
-        }
-        if (first[0] != ~std::uint64_t{0} && first[1] != ~std::uint64_t{0}) {
+    const PlacedKey *a = placed.data();
+    const PlacedKey *b = laterPlaced.data();
+    const std::size_t na = placed.size();
+    const std::size_t nb = laterPlaced.size();
+    constexpr std::uint64_t kNone = ~std::uint64_t{0}; // above every hash (63 bits)
+    std::size_t i = 0, j = 0;
+    while (i < na || j < nb) {
+        // The next text's hash, and every key of it in either part.
+        const std::uint64_t hash =
+            std::min(i < na ? a[i].key >> 1 : kNone, j < nb ? b[j].key >> 1 : kNone);
+        std::uint64_t first[2] = {kNone, kNone}; // by kind: r, w
+        for (; i < na && (a[i].key >> 1) == hash; ++i)
+            first[a[i].key & 1] = std::min(first[a[i].key & 1], a[i].place & ~kShortText);
+        for (; j < nb && (b[j].key >> 1) == hash; ++j)
+            first[b[j].key & 1] = std::min(first[b[j].key & 1], b[j].place & ~kShortText);
+        if (first[0] != kNone && first[1] != kNone) {
             ++both;
             const bool rightFirst = first[0] < first[1];
             hits.push_back({rightFirst ? first[1] : first[0], rightFirst ? first[0] : first[1],
                             rightFirst ? 'w' : 'r'});
         }
-        i = j;
     }
     const std::size_t listed = std::min<std::size_t>(hits.size(), kListedPerKind);
     std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(listed), hits.end(),
@@ -989,7 +997,7 @@ int report(const std::string &path, std::ostream &out, std::ostream &err,
         // Every text's places are known: no second reading.
         std::uint64_t both = 0;
         inspector.sortPlaced();
-        for (Finding &f : placedTextsOfBothKinds(inspector.placed, both))
+        for (Finding &f : placedTextsOfBothKinds(inspector.placed, inspector.laterPlaced, both))
             findings.add(FindingKind::SameText, f.fileLine, [&] { return std::move(f.text); });
         findings.setTotal(FindingKind::SameText, both);
         inspector.clear();

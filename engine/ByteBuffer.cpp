@@ -17,7 +17,7 @@ void ByteBuffer::reserve(std::size_t capacity) {
     // so that every page of them can be a huge one: a fault per 2 MB instead
     // of one per 4 KB.
     constexpr std::size_t kHuge = std::size_t{2} << 20;
-    const bool huge = capacity >= 4 * kHuge;
+    const bool huge = capacity >= kHuge;
     if (huge)
         capacity = (capacity + kHuge - 1) & ~(kHuge - 1);
     const AlignedFree free{huge ? kHuge : alignof(std::max_align_t)};
