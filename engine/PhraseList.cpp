@@ -89,6 +89,12 @@ void PhraseListBuilder::commit(std::size_t n) {
                 continue;
             }
         }
+        if (!keepLines_ && lineLength_ == 0) {
+            // Nothing is kept: a line is looked at where it was read; only
+            // one that goes on into the next read is moved (below).
+            lineStart_ = static_cast<std::size_t>(p - base);
+            out = base + lineStart_;
+        }
         const char *q = findLineEnd(p, end);
         const std::size_t length = static_cast<std::size_t>(q - p);
         if (length > 0) {
@@ -118,6 +124,11 @@ void PhraseListBuilder::commit(std::size_t n) {
         endLine(static_cast<std::size_t>(out - base));
         out = base + list_.bytes_.size();
         p = q + 1;
+    }
+    if (!keepLines_ && lineStart_ > 0) {
+        std::memmove(base, base + lineStart_, lineLength_);
+        lineStart_ = 0;
+        out = base + lineLength_;
     }
     list_.bytes_.setSize(static_cast<std::size_t>(out - base));
     if (ended_ && observer_)

@@ -95,6 +95,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     FUZZ_CHECK(pieces.count() == list.count());
     FUZZ_CHECK(pieces.encoding() == list.encoding());
 
+    // A reading that keeps nothing shows its observer the same lines.
+    struct Lines : LineObserver {
+        std::vector<std::string> phrases;
+        void line(const FileLineEvent &e) override {
+            if (e.lineClass == FileLineEvent::Class::Phrase)
+                phrases.emplace_back(e.text);
+        }
+    } seen;
+    PhraseListBuilder nothing(&seen, Keep::Nothing);
+    nothing.reserve(kMaxLineBytes + 2 * piece);
+    for (std::size_t at = 0; at < text.size() && !nothing.ended(); at += piece) {
+        const std::size_t n = std::min(piece, text.size() - at);
+        std::memcpy(nothing.space(n), text.data() + at, n);
+        nothing.commit(n);
+    }
+    const PhraseList counted = nothing.finish();
+    FUZZ_CHECK(seen.phrases.size() == static_cast<std::size_t>(list.count()));
+    for (std::size_t i = 0; i < seen.phrases.size(); ++i)
+        FUZZ_CHECK(seen.phrases[i] == list.line(static_cast<std::int32_t>(i)));
+    FUZZ_CHECK(counted.rightCount() == list.rightCount() && counted.wrongCount() == list.wrongCount());
+    FUZZ_CHECK(counted.encoding() == list.encoding());
+
     // The file reader's fast path, its reads left in place: the same list.
     PhraseListLoader loader;
     loader.reserve(text.size() + 1);
