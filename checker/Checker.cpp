@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -327,28 +328,66 @@ Normalized normalize(std::string_view text, bool utf8) {
     return n;
 }
 
-// Which short texts have been seen of one kind: a bit for each, made on the
-// first one.
+// Which short texts have been seen of one kind: a list while there are few,
+// then a bit for each.
 class ShortTexts {
 public:
     void set(std::uint32_t text) {
-        if (bits_.empty())
-            bits_.assign(kWords, 0);
-        bits_[text >> 6] |= std::uint64_t{1} << (text & 63);
-    }
-    bool empty() const { return bits_.empty(); }
-    std::uint64_t word(std::size_t i) const { return bits_[i]; }
-    void add(const ShortTexts &other) {
-        if (other.empty())
+        if (bits_.empty() && few_.size() < kFew) {
+            few_.push_back(text);
             return;
-        if (bits_.empty())
+        }
+        if (bits_.empty()) {
             bits_.assign(kWords, 0);
+            for (const std::uint32_t t : few_)
+                setBit(t);
+            few_ = {};
+        }
+        setBit(text);
+    }
+    bool empty() const { return bits_.empty() && few_.empty(); }
+    // Whether `text` was seen.
+    bool has(std::uint32_t text) const {
+        if (!bits_.empty())
+            return (bits_[text >> 6] >> (text & 63)) & 1;
+        return std::find(few_.begin(), few_.end(), text) != few_.end();
+    }
+    // The texts seen, in order.
+    std::vector<std::uint32_t> texts() const {
+        std::vector<std::uint32_t> out;
+        if (bits_.empty()) {
+            out = few_;
+            std::sort(out.begin(), out.end());
+            out.erase(std::unique(out.begin(), out.end()), out.end());
+            return out;
+        }
+        for (std::size_t i = 0; i < kWords; ++i)
+            for (std::uint64_t w = bits_[i]; w != 0; w &= w - 1)
+                out.push_back(static_cast<std::uint32_t>(i * 64 + std::countr_zero(w)));
+        return out;
+    }
+    void add(const ShortTexts &other) {
+        if (other.bits_.empty()) {
+            for (const std::uint32_t t : other.few_)
+                set(t);
+            return;
+        }
+        if (bits_.empty()) {
+            bits_ = other.bits_;
+            for (const std::uint32_t t : few_)
+                setBit(t);
+            few_ = {};
+            return;
+        }
         for (std::size_t i = 0; i < kWords; ++i)
             bits_[i] |= other.bits_[i];
     }
     static constexpr std::size_t kWords = std::size_t{1} << 18;
 
 private:
+    void setBit(std::uint32_t text) { bits_[text >> 6] |= std::uint64_t{1} << (text & 63); }
+    static constexpr std::size_t kFew = 4096;
+    std::vector<std::uint32_t> few_;
     std::vector<std::uint64_t> bits_;
 };
 
@@ -366,6 +405,9 @@ struct PlacedKey {
 constexpr std::uint64_t kShortText = std::uint64_t{1} << 63;
 // What each placed key costs at most, the sort's second array included.
 constexpr std::uint64_t kBytesPerPlacedKey = 2 * sizeof(PlacedKey);
+// A large file is read in this many parts, two at a time, so that a part
+// that takes longer holds the other thread up little.
+constexpr std::uint64_t kParts = 2;
 
 std::uint64_t keyOfItem(std::uint64_t key) { return key; }
 std::uint64_t keyOfItem(const PlacedKey &item) { return item.key; }
@@ -451,7 +493,7 @@ public:
     // the file; else the keys of the long texts only, and the short texts as
     // bits.
     PodArray<PlacedKey> placed;
-    PodArray<PlacedKey> laterPlaced; // a later part's, each part sorted on its own
+    std::vector<PodArray<PlacedKey>> laterRuns; // later parts', each sorted on its own
     std::vector<std::uint64_t> keys;
     bool placesKept = true;
     bool placedSorted = false;
@@ -552,6 +594,13 @@ public:
         if (!isShort)
             keys.push_back(keyOf(n.hash, kind));
     }
+    // The placed keys, the own and the later parts'.
+    static std::vector<PodArray<PlacedKey> *> runsOf(Inspector &inspector) {
+        std::vector<PodArray<PlacedKey> *> runs{&inspector.placed};
+        for (PodArray<PlacedKey> &run : inspector.laterRuns)
+            runs.push_back(&run);
+        return runs;
+    }
     // Sorts the placed keys by key; the thread that read them does it.
     void sortPlaced() {
         if (!placesKept || placedSorted)
@@ -579,26 +628,31 @@ public:
         shortRight.add(later.shortRight);
         shortWrong.add(later.shortWrong);
         if (placesKept && later.placesKept) {
-            const std::size_t n = later.placed.size();
-            PlacedKey *items = later.placed.data();
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint64_t line = ((items[i].place & ~kShortText) >> 32) + lineOffset;
-                const auto id = static_cast<std::uint32_t>(items[i].place) +
-                                static_cast<std::uint32_t>(idOffset);
-                items[i].place = (items[i].place & kShortText) | line << 32 | id;
+            for (PodArray<PlacedKey> *run : runsOf(later)) {
+                PlacedKey *items = run->data();
+                for (std::size_t i = 0; i < run->size(); ++i) {
+                    const std::uint64_t line =
+                        ((items[i].place & ~kShortText) >> 32) + lineOffset;
+                    const auto id = static_cast<std::uint32_t>(items[i].place) +
+                                    static_cast<std::uint32_t>(idOffset);
+                    items[i].place = (items[i].place & kShortText) | line << 32 | id;
+                }
             }
-            if (placedSorted && later.placedSorted && laterPlaced.empty()) {
+            if (placedSorted && later.placedSorted && later.laterRuns.empty()) {
                 // Each part stays sorted on its own; they are walked together.
-                laterPlaced = std::move(later.placed);
+                laterRuns.push_back(std::move(later.placed));
             } else {
-                const std::size_t m = placed.size();
-                PodArray<PlacedKey> joined;
-                joined.reserve(m + n);
-                auto *out = reinterpret_cast<PlacedKey *>(joined.room(m + n));
-                std::copy(placed.data(), placed.data() + m, out);
-                std::copy(items, items + n, out + m);
-                joined.added(m + n);
-                placed = std::move(joined);
+                // Put after, to be sorted as one.
+                std::vector<PodArray<PlacedKey> *> runs = runsOf(*this);
+                runs.erase(runs.begin());
+                for (PodArray<PlacedKey> *run : runsOf(later))
+                    runs.push_back(run);
+                for (PodArray<PlacedKey> *run : runs) {
+                    const std::size_t k = run->size();
+                    std::memcpy(placed.room(k), run->data(), k * sizeof(PlacedKey));
+                    placed.added(k);
+                }
+                laterRuns.clear();
                 placedSorted = false;
             }
         } else {
@@ -613,7 +667,7 @@ public:
     void clear() {
         placedSorted = false;
         placed = {};
-        laterPlaced = {};
+        laterRuns.clear();
         keys = {};
         shortRight = {};
         shortWrong = {};
@@ -628,12 +682,12 @@ private:
         // A phrase text of four bytes or more takes a line of six bytes or
         // more; room that is never written costs nothing.
         keys.reserve(static_cast<std::size_t>(fileBytes_ / 6 + 2));
-        for (const PodArray<PlacedKey> *part : {&placed, &laterPlaced})
-            for (std::size_t i = 0; i < part->size(); ++i)
-                if (!((*part)[i].place & kShortText))
-                    keys.push_back((*part)[i].key);
+        for (const PodArray<PlacedKey> *run : runsOf(*this))
+            for (std::size_t i = 0; i < run->size(); ++i)
+                if (!((*run)[i].place & kShortText))
+                    keys.push_back((*run)[i].key);
         placed = {};
-        laterPlaced = {};
+        laterRuns.clear();
     }
 
     std::uint64_t fileBytes_;
@@ -693,8 +747,7 @@ std::size_t textsOfBothKinds(std::vector<std::uint64_t> &keys, std::uint64_t fil
 // first marked the second way, naming where it was first marked, in file
 // order and at most as many as are listed. `both` tells how many in all.
 // The keys of each part stand sorted; the parts are walked together.
-std::vector<Finding> placedTextsOfBothKinds(const PodArray<PlacedKey> &placed,
-                                            const PodArray<PlacedKey> &laterPlaced,
+std::vector<Finding> placedTextsOfBothKinds(const std::vector<PodArray<PlacedKey> *> &runs,
                                             std::uint64_t &both) {
     both = 0;
     struct Hit {
@@ -703,21 +756,27 @@ std::vector<Finding> placedTextsOfBothKinds(const PodArray<PlacedKey> &placed,
         char kind;                // the second way
     };
     std::vector<Hit> hits;
-    const PlacedKey *a = placed.data();
-    const PlacedKey *b = laterPlaced.data();
-    const std::size_t na = placed.size();
-    const std::size_t nb = laterPlaced.size();
+    struct Cursor {
+        const PlacedKey *at;
+        const PlacedKey *end;
+    };
+    std::vector<Cursor> cursors;
+    for (const PodArray<PlacedKey> *run : runs)
+        if (run->size() > 0)
+            cursors.push_back({run->data(), run->data() + run->size()});
     constexpr std::uint64_t kNone = ~std::uint64_t{0}; // above every hash (63 bits)
-    std::size_t i = 0, j = 0;
-    while (i < na || j < nb) {
-        // The next text's hash, and every key of it in either part.
-        const std::uint64_t hash =
-            std::min(i < na ? a[i].key >> 1 : kNone, j < nb ? b[j].key >> 1 : kNone);
+    for (;;) {
+        // The next text's hash, and every key of it in every part.
+        std::uint64_t hash = kNone;
+        for (const Cursor &c : cursors)
+            if (c.at != c.end)
+                hash = std::min(hash, c.at->key >> 1);
+        if (hash == kNone)
+            break;
         std::uint64_t first[2] = {kNone, kNone}; // by kind: r, w
-        for (; i < na && (a[i].key >> 1) == hash; ++i)
-            first[a[i].key & 1] = std::min(first[a[i].key & 1], a[i].place & ~kShortText);
-        for (; j < nb && (b[j].key >> 1) == hash; ++j)
-            first[b[j].key & 1] = std::min(first[b[j].key & 1], b[j].place & ~kShortText);
+        for (Cursor &c : cursors)
+            for (; c.at != c.end && (c.at->key >> 1) == hash; ++c.at)
+                first[c.at->key & 1] = std::min(first[c.at->key & 1], c.at->place & ~kShortText);
         if (first[0] != kNone && first[1] != kNone) {
             ++both;
             const bool rightFirst = first[0] < first[1];
@@ -745,9 +804,9 @@ std::vector<std::uint32_t> shortTextsOfBothKinds(const ShortTexts &right, const 
     std::vector<std::uint32_t> both;
     if (right.empty() || wrong.empty())
         return both;
-    for (std::size_t i = 0; i < ShortTexts::kWords; ++i)
-        for (std::uint64_t w = right.word(i) & wrong.word(i); w != 0; w &= w - 1)
-            both.push_back(static_cast<std::uint32_t>(i * 64 + std::countr_zero(w)));
+    for (const std::uint32_t text : right.texts())
+        if (wrong.has(text))
+            both.push_back(text);
     return both;
 }
 
@@ -900,46 +959,67 @@ std::uint64_t lineStartFrom(const std::string &path, std::uint64_t offset) {
     return found;
 }
 
-// The report's reading of the file, into `inspector`, in two parts at once
-// for a large file: a second thread reads from the first line start past the
-// middle while this one reads up to it, and the parts are joined. What the
-// reading shows is the same either way.
+// The report's reading of the file, into `inspector`. A large file is read
+// in parts that begin where lines begin, by two threads that each take the
+// next part left, sorting its keys as they go; the parts are then joined in
+// order. What the reading shows is the same however the file is parted.
 bool inspect(const std::string &path, std::uint64_t fileBytes, const CheckerOptions &options,
              Inspector &inspector, PhraseFileRead &read, std::ostream &err) {
-    std::uint64_t split = 0;
-    if (fileBytes >= options.twoPartsFrom)
-        split = lineStartFrom(path, options.splitAt > 0 ? options.splitAt : fileBytes / 2);
-    if (split == 0 || split >= fileBytes) {
+    std::vector<std::uint64_t> starts{0};
+    if (fileBytes >= options.partsFrom) {
+        const std::uint64_t partBytes =
+            options.partBytes > 0 ? options.partBytes : fileBytes / kParts + 1;
+        for (;;) {
+            const std::uint64_t next = lineStartFrom(path, starts.back() + partBytes);
+            if (next == 0 || next >= fileBytes)
+                break;
+            starts.push_back(next);
+        }
+    }
+    if (starts.size() == 1) {
         read = readPhraseFile(path, &inspector, nullptr, Keep::Nothing);
         return readWent(path, read, err);
     }
-    inspector = Inspector(split);
-    Inspector later(fileBytes - split, false);
-    PhraseFileRead laterRead;
-    std::thread second;
+    const std::size_t parts = starts.size();
+    std::vector<Inspector> inspectors;
+    inspectors.reserve(parts);
+    for (std::size_t k = 0; k < parts; ++k) {
+        const std::uint64_t to = k + 1 < parts ? starts[k + 1] : fileBytes;
+        inspectors.emplace_back(to - starts[k], k == 0);
+    }
+    std::vector<PhraseFileRead> reads(parts);
+    std::atomic<std::size_t> nextPart{0};
+    const auto work = [&] {
+        for (std::size_t k; (k = nextPart++) < parts;) {
+            const std::uint64_t to = k + 1 < parts ? starts[k + 1] : ~std::uint64_t{0};
+            reads[k] = readPhraseFile(path, &inspectors[k], nullptr, Keep::Nothing,
+                                      {starts[k], to});
+            inspectors[k].sortPlaced();
+        }
+    };
+    std::thread helper;
     try {
-        second = std::thread([&] {
-            laterRead = readPhraseFile(path, &later, nullptr, Keep::Nothing, {split});
-            later.sortPlaced();
-        });
+        helper = std::thread(work);
     } catch (const std::system_error &) {
-        inspector = Inspector(fileBytes);
-        read = readPhraseFile(path, &inspector, nullptr, Keep::Nothing);
-        return readWent(path, read, err);
+        // No second thread: this one reads every part.
     }
-    read = readPhraseFile(path, &inspector, nullptr, Keep::Nothing, {0, split});
-    // Each part's keys are sorted by its own thread, and merged when joined.
-    inspector.sortPlaced();
-    second.join();
-    if (!readWent(path, read, err))
+    work();
+    if (helper.joinable())
+        helper.join();
+
+    if (!readWent(path, reads[0], err))
         return false;
-    // Past a NUL byte in the first part nothing is read.
-    if (inspector.textEnded)
-        return true;
-    if (!readWent(path, laterRead, err))
-        return false;
-    inspector.append(later);
-    read.list = joinedCounts(read.list, laterRead.list);
+    inspector = std::move(inspectors[0]);
+    read = std::move(reads[0]);
+    for (std::size_t k = 1; k < parts; ++k) {
+        // Past a NUL byte nothing is read.
+        if (inspector.textEnded)
+            break;
+        if (!readWent(path, reads[k], err))
+            return false;
+        inspector.append(inspectors[k]);
+        read.list = joinedCounts(read.list, reads[k].list);
+    }
     return true;
 }
 
@@ -997,7 +1077,7 @@ int report(const std::string &path, std::ostream &out, std::ostream &err,
         // Every text's places are known: no second reading.
         std::uint64_t both = 0;
         inspector.sortPlaced();
-        for (Finding &f : placedTextsOfBothKinds(inspector.placed, inspector.laterPlaced, both))
+        for (Finding &f : placedTextsOfBothKinds(Inspector::runsOf(inspector), both))
             findings.add(FindingKind::SameText, f.fileLine, [&] { return std::move(f.text); });
         findings.setTotal(FindingKind::SameText, both);
         inspector.clear();

@@ -16,12 +16,13 @@ enum CheckerExit : int {
     kCheckCannotRead = 2, // missing or unreadable file, or wrong usage
 };
 
-// How the report reads a file: from this size on in two parts at once, the
-// second from where a line starts at or after `splitAt` (the middle when 0).
-// The report is the same whatever they are; tests choose them.
+// How the report reads a file: from this size on in parts, two at a time,
+// each part from where a line starts and about `partBytes` long (an eighth
+// of the file when 0). The report is the same whatever they are; tests
+// choose them.
 struct CheckerOptions {
-    std::uint64_t twoPartsFrom = std::uint64_t{8} << 20;
-    std::uint64_t splitAt = 0;
+    std::uint64_t partsFrom = std::uint64_t{8} << 20;
+    std::uint64_t partBytes = 0;
 };
 
 // The whole command: `arguments` are those after the program's own name.

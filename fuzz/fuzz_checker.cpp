@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     const std::uint64_t seed = data.ConsumeIntegral<std::uint64_t>();
     const bool wrongMode = data.ConsumeBool();
-    const auto splitAt = data.ConsumeIntegral<std::uint16_t>();
+    const auto partBytes = data.ConsumeIntegral<std::uint16_t>();
     const std::string text = data.ConsumeRemainingBytesAsString();
     const std::string &path = scratchFile();
     {
@@ -68,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
         FUZZ_CHECK(note || (!notes && reportLines[i].find(": warning: ") != std::string::npos));
         notes = notes || note;
     }
-    // Read in two parts, split where a line starts: the same report.
+    // Read in parts, split where lines start: the same report.
     CheckerOptions parts;
-    parts.twoPartsFrom = 1;
-    parts.splitAt = 1 + splitAt % (text.size() + 1);
-    std::string twoParts;
-    FUZZ_CHECK(run({path}, twoParts, parts) == verdict);
-    FUZZ_CHECK(twoParts == report);
+    parts.partsFrom = 1;
+    parts.partBytes = 1 + partBytes % (text.size() + 1);
+    std::string inParts;
+    FUZZ_CHECK(run({path}, inParts, parts) == verdict);
+    FUZZ_CHECK(inParts == report);
 
     // The verdict is the program's.
     const kest4::PhraseFileRead read = kest4::readPhraseFile(path);

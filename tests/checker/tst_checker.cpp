@@ -103,8 +103,8 @@ private slots:
     void findingsPastTheFirstHundredAreCounted();
     void cutOffSequenceNamesItsLine();
     void textsMarkedBothWaysWhateverTheFileSize();
-    void readingInTwoPartsGivesTheSameReport_data();
-    void readingInTwoPartsGivesTheSameReport();
+    void readingInPartsGivesTheSameReport_data();
+    void readingInPartsGivesTheSameReport();
     void lookAlikeTexts_data();
     void lookAlikeTexts();
     void invisibleCharacters();
@@ -528,7 +528,7 @@ void TestChecker::textsMarkedBothWaysWhateverTheFileSize() {
     QCOMPARE(sameText(b, padded), sameText(a, small));
 }
 
-void TestChecker::readingInTwoPartsGivesTheSameReport_data() {
+void TestChecker::readingInPartsGivesTheSameReport_data() {
     QTest::addColumn<QByteArray>("text");
     // Every kind of finding, texts marked both ways within and across the
     // parts, every kind of line break, lines past the cut.
@@ -573,25 +573,34 @@ void TestChecker::readingInTwoPartsGivesTheSameReport_data() {
     for (int i = 0; i < 3000; ++i)
         shortLines += (i % 2 ? "r" : "w") + QByteArray::number(i % 700) + "\n";
     QTest::newRow("too many phrases to keep their places") << shortLines;
+    QByteArray shortTexts; // more than a few thousand texts of up to three bytes
+    for (int i = 0; i < 6000; ++i) {
+        const QByteArray text = QByteArray(1, char('a' + i % 26)) + char('a' + i / 26 % 26) +
+                                char('a' + i / 676 % 26);
+        shortTexts += (i % 3 ? "r" : "w") + text + "\n" + (i % 5 ? "w" : "r") + text + "\n";
+    }
+    QTest::newRow("many short texts") << shortTexts;
 }
 
-void TestChecker::readingInTwoPartsGivesTheSameReport() {
-    // A large file is read in two parts at once, split where a line starts;
-    // the report must be the one a single reading gives, wherever the split.
+void TestChecker::readingInPartsGivesTheSameReport() {
+    // A large file is read in parts, two at a time, split where lines start;
+    // the report must be the one a single reading gives, however it is parted.
     QFETCH(QByteArray, text);
     Files files;
     const QString path = files.write("parts.txt", text);
     CheckerOptions whole;
-    whole.twoPartsFrom = ~std::uint64_t{0};
+    whole.partsFrom = ~std::uint64_t{0};
     const Run expected = check({path}, whole);
     QVERIFY(expected.out.contains("verdict: "));
-    std::vector<std::uint64_t> splits = {1, 10, 30, 45, 60, 100};
+    // Parts of a line or two, then larger and larger ones.
+    std::vector<std::uint64_t> partSizes = {1, 10, 30, 45, 60, 100};
     for (int step = 1; step < 40; ++step)
-        splits.push_back(std::uint64_t(text.size()) * std::uint64_t(step) / 40 + std::uint64_t(step % 3));
-    for (const std::uint64_t at : splits) {
+        partSizes.push_back(std::uint64_t(text.size()) * std::uint64_t(step) / 40 +
+                            std::uint64_t(step % 3));
+    for (const std::uint64_t bytes : partSizes) {
         CheckerOptions parts;
-        parts.twoPartsFrom = 1;
-        parts.splitAt = at;
+        parts.partsFrom = 1;
+        parts.partBytes = bytes;
         const Run run = check({path}, parts);
         QCOMPARE(run.code, expected.code);
         QCOMPARE(run.out, expected.out);
