@@ -346,25 +346,31 @@ public:
         setBit(text);
     }
     bool empty() const { return bits_.empty() && few_.empty(); }
-    // Whether `text` was seen.
-    bool has(std::uint32_t text) const {
-        if (!bits_.empty())
-            return (bits_[text >> 6] >> (text & 63)) & 1;
-        return std::find(few_.begin(), few_.end(), text) != few_.end();
-    }
-    // The texts seen, in order.
-    std::vector<std::uint32_t> texts() const {
-        std::vector<std::uint32_t> out;
-        if (bits_.empty()) {
-            out = few_;
-            std::sort(out.begin(), out.end());
-            out.erase(std::unique(out.begin(), out.end()), out.end());
-            return out;
+    // The texts seen both here and in `other`, in order.
+    std::vector<std::uint32_t> common(const ShortTexts &other) const {
+        std::vector<std::uint32_t> both;
+        if (!bits_.empty() && !other.bits_.empty()) {
+            for (std::size_t i = 0; i < kWords; ++i)
+                for (std::uint64_t w = bits_[i] & other.bits_[i]; w != 0; w &= w - 1)
+                    both.push_back(static_cast<std::uint32_t>(i * 64 + std::countr_zero(w)));
+            return both;
         }
-        for (std::size_t i = 0; i < kWords; ++i)
-            for (std::uint64_t w = bits_[i]; w != 0; w &= w - 1)
-                out.push_back(static_cast<std::uint32_t>(i * 64 + std::countr_zero(w)));
-        return out;
+        // One side is a short list: each of its texts is looked up in the other.
+        const ShortTexts &few = bits_.empty() ? *this : other;
+        const ShortTexts &rest = bits_.empty() ? other : *this;
+        std::vector<std::uint32_t> restFew = rest.few_;
+        std::sort(restFew.begin(), restFew.end());
+        std::vector<std::uint32_t> texts = few.few_;
+        std::sort(texts.begin(), texts.end());
+        texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+        for (const std::uint32_t t : texts) {
+            const bool seen = rest.bits_.empty()
+                                  ? std::binary_search(restFew.begin(), restFew.end(), t)
+                                  : ((rest.bits_[t >> 6] >> (t & 63)) & 1) != 0;
+            if (seen)
+                both.push_back(t);
+        }
+        return both;
     }
     void add(const ShortTexts &other) {
         if (other.bits_.empty()) {
@@ -801,13 +807,9 @@ std::vector<Finding> placedTextsOfBothKinds(const std::vector<PodArray<PlacedKey
 
 // The short texts marked both ways, in order.
 std::vector<std::uint32_t> shortTextsOfBothKinds(const ShortTexts &right, const ShortTexts &wrong) {
-    std::vector<std::uint32_t> both;
     if (right.empty() || wrong.empty())
-        return both;
-    for (const std::uint32_t text : right.texts())
-        if (wrong.has(text))
-            both.push_back(text);
-    return both;
+        return {};
+    return right.common(wrong);
 }
 
 // The second reading, only for a file with texts marked both ways: finds
