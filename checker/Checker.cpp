@@ -411,8 +411,9 @@ struct PlacedKey {
 constexpr std::uint64_t kShortText = std::uint64_t{1} << 63;
 // What each placed key costs at most, the sort's second array included.
 constexpr std::uint64_t kBytesPerPlacedKey = 2 * sizeof(PlacedKey);
-// A large file is read in this many parts, two at a time, so that a part
-// that takes longer holds the other thread up little.
+// A large file is read in this many parts, one for each of two threads. More
+// parts (4 and 8 were tried) cost more in each part's own reading and sorting
+// than they save in one thread waiting for the other.
 constexpr std::uint64_t kParts = 2;
 
 std::uint64_t keyOfItem(std::uint64_t key) { return key; }

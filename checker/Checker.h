@@ -17,8 +17,8 @@ enum CheckerExit : int {
 };
 
 // How the report reads a file: from this size on in parts, two at a time,
-// each part from where a line starts and about `partBytes` long (an eighth
-// of the file when 0). The report is the same whatever they are; tests
+// each part from where a line starts and about `partBytes` long (half the
+// file when 0). The report is the same whatever they are; tests
 // choose them.
 struct CheckerOptions {
     std::uint64_t partsFrom = std::uint64_t{8} << 20;
