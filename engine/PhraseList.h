@@ -163,9 +163,11 @@ private:
 // The fast way to read a whole file that keeps its lines, for callers with
 // no observer: the reads go into the list's buffer and stay where they land.
 // Each piece is scanned as soon as it is committed, while it is still in the
-// cache, 64 bytes at a time; the line breaks and dropped lines are left in
-// the buffer as gaps between the kept lines, so no byte is moved. It builds
-// exactly the list that PhraseListBuilder builds from the same bytes.
+// cache, 64 and then 16 bytes at a time; the line breaks and dropped lines
+// are left in the buffer as gaps between the kept lines, so no byte is moved
+// (unless the gaps are most of the file: then the lines are copied once into
+// a buffer of their own size). It builds exactly the list that
+// PhraseListBuilder builds from the same bytes.
 class PhraseListLoader {
 public:
     void reserve(std::size_t bytes);
