@@ -2,16 +2,6 @@
 
 namespace kest4 {
 
-void KindIndex::reset(std::int32_t lines) {
-    levels_.clear();
-    std::int64_t bits = lines;
-    do {
-        const std::int64_t words = (bits + 63) / 64;
-        levels_.emplace_back(static_cast<std::size_t>(words), 0);
-        bits = words;
-    } while (bits > 1);
-}
-
 void KindIndex::assign(std::vector<std::uint64_t> bits, std::int32_t lines) {
     levels_.clear();
     bits.resize(static_cast<std::size_t>((std::int64_t{lines} + 63) / 64), 0);
@@ -23,19 +13,6 @@ void KindIndex::assign(std::vector<std::uint64_t> bits, std::int32_t lines) {
             if (below[word] != 0)
                 above[word / 64] |= std::uint64_t{1} << (word % 64);
         levels_.push_back(std::move(above));
-    }
-}
-
-void KindIndex::set(std::int32_t line) {
-    std::int64_t position = line;
-    for (auto &level : levels_) {
-        const auto word = static_cast<std::size_t>(position / 64);
-        const std::uint64_t bit = std::uint64_t{1} << (position % 64);
-        const bool wasEmpty = level[word] == 0;
-        level[word] |= bit;
-        if (!wasEmpty)
-            break; // the levels above know this word already
-        position = static_cast<std::int64_t>(word);
     }
 }
 

@@ -12,8 +12,6 @@ namespace kest4 {
 // About one eighth of a byte per line, so it stays in the cache.
 class KindIndex {
 public:
-    void reset(std::int32_t lines);
-    void set(std::int32_t line);
     // The index of `lines` lines whose bits, one per line from the lowest bit
     // of the first word, are given (missing words count as empty).
     void assign(std::vector<std::uint64_t> bits, std::int32_t lines);

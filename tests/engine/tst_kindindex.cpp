@@ -29,19 +29,17 @@ void TestKindIndex::nextMatchesALineByLineSearch() {
     SeededRandom random(static_cast<std::uint64_t>(lines) * 31 +
                         static_cast<std::uint64_t>(perMillion));
     std::vector<bool> set(static_cast<std::size_t>(lines));
-    KindIndex index;
-    index.reset(lines);
-    for (int i = 0; i < lines; ++i) {
-        if (random.below(1'000'000) < perMillion) {
-            set[static_cast<std::size_t>(i)] = true;
-            index.set(i);
-        }
-    }
+    for (int i = 0; i < lines; ++i)
+        set[static_cast<std::size_t>(i)] = random.below(1'000'000) < perMillion;
     // The last line set too, in some runs: the far end of every level.
-    if (perMillion == 1 && lines > 1) {
+    if (perMillion == 1 && lines > 1)
         set[static_cast<std::size_t>(lines - 1)] = true;
-        index.set(lines - 1);
-    }
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>((lines + 63) / 64), 0);
+    for (int i = 0; i < lines; ++i)
+        if (set[static_cast<std::size_t>(i)])
+            bits[static_cast<std::size_t>(i / 64)] |= std::uint64_t{1} << (i % 64);
+    KindIndex index;
+    index.assign(std::move(bits), lines);
     // Expected answers, from the end backwards.
     std::vector<std::int32_t> expected(static_cast<std::size_t>(lines) + 1, -1);
     for (int i = lines - 1; i >= 0; --i)
