@@ -1,0 +1,578 @@
+#include "PhraseWidth.h"
+
+#include "PhraseWidthData.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kest4 {
+
+namespace {
+
+using namespace slotdata;
+
+// Rows past the measured characters: Arabic letters in their joined forms,
+// the lam-alef ligatures, and the widths of characters without a row.
+constexpr std::uint16_t kFormRows = kRows;                  // + form * 256 + letter
+constexpr std::uint16_t kLamAlefRows = kFormRows + 3 * 256; // + alef * 2 + joined
+constexpr std::uint16_t kWideRow = kLamAlefRows + 8;
+constexpr std::uint16_t kOtherRow = kWideRow + 1;
+constexpr std::uint16_t kOtherBlockRows = kOtherRow + 1; // + index into kOtherBlocks
+constexpr std::uint16_t kZeroRow = kOtherBlockRows + std::size(kOtherBlocks);
+
+enum class Kind : std::uint8_t {
+    Letter, // anything drawn with an advance of its own
+    Space,  // white space a line may break after; at a line's end it takes no room
+    Tab,
+    Mark, // belongs to the character before it: no break between them
+};
+
+struct Unit {
+    char32_t c;
+    std::uint16_t row;
+    Kind kind;
+    bool breakBefore;       // a line may begin here
+    std::uint8_t faces = 0; // the faces of its run of one script, a bit each
+};
+
+std::int32_t advanceOf(int size, std::uint16_t row) {
+    if (row < kRows)
+        return kAdvance[size][row];
+    if (row < kLamAlefRows) {
+        const int form = (row - kFormRows) / 256;
+        return kArabicForm[size][form][(row - kFormRows) % 256];
+    }
+    if (row < kWideRow)
+        return kLamAlef[size][row - kLamAlefRows];
+    if (row == kWideRow)
+        return kWideAdvance[size];
+    if (row == kOtherRow)
+        return kOtherAdvance[size];
+    if (row < kZeroRow)
+        return kOtherBlocks[row - kOtherBlockRows].by[size];
+    return 0;
+}
+
+int faceOf(std::uint16_t row) {
+    if (row < kRows)
+        return kFaceOfRow[row];
+    if (row < kWideRow)
+        return kFaceOfRow[0x0644]; // Arabic, as lam
+    if (row == kWideRow)
+        return kWideFace;
+    if (row == kOtherRow)
+        return kOtherFace;
+    if (row < kZeroRow)
+        return kOtherBlocks[row - kOtherBlockRows].face;
+    return 0;
+}
+
+// The height lines take in the slot, `faces` giving the faces of each line:
+// lines are set on whole pixels, a leading apart, and the text's height is
+// rounded up, as the slot measures them.
+class Height {
+public:
+    constexpr explicit Height(int size) : size_(size), h_(-kLeading[size]) {}
+    // Adds a line; false once the lines are higher than the slot allows.
+    constexpr bool add(unsigned faces) {
+        std::int32_t ascent = 0, descent = 0;
+        for (int f = 0; f < kFaces; ++f)
+            if (faces & (1u << f)) {
+                ascent = std::max(ascent, kAscent[size_][f]);
+                descent = std::max(descent, kDescent[size_][f]);
+            }
+        h_ = (h_ + kLeading[size_] + 63) / 64 * 64 + ascent + descent;
+        return (h_ + 63) / 64 * 64 <= kTextHeight;
+    }
+
+private:
+    int size_;
+    std::int32_t h_;
+};
+
+// The most lines of any one face that fit the slot at the smallest size.
+constexpr int kMostLinesAtFloor = [] {
+    int most = 1;
+    for (int f = 0; f < kFaces; ++f) {
+        Height h(kSizes - 1);
+        int lines = 0;
+        while (lines < 100 && h.add(1u << f))
+            ++lines;
+        most = std::max(most, lines);
+    }
+    return most;
+}();
+
+// The row of a character measured on its own, or none.
+int measuredRow(char32_t c) {
+    for (const Block &b : kBlocks)
+        if (c >= b.first && c <= b.last)
+            return static_cast<int>(b.row + (c - b.first));
+    return -1;
+}
+
+// Lookups built once from the measured data: the kerning pairs that begin
+// with each character, and the overhang of each measured character.
+struct Lookups {
+    // For each character below kKernedBelow, where its pairs stand in kKerns
+    // (sorted by first character): from, to.
+    static constexpr char32_t kKernedBelow = 0x0460;
+    std::array<std::array<std::uint16_t, 2>, kKernedBelow> kerns{};
+    std::array<std::uint8_t, kRows> overhang{}; // 1 + index into kOverhangs
+    Lookups() {
+        static_assert(std::size(kOverhangs) < 255);
+        for (std::size_t i = 0; i < std::size(kKerns); ++i) {
+            auto &range = kerns[kKerns[i].first];
+            if (range[0] == range[1])
+                range[0] = static_cast<std::uint16_t>(i);
+            range[1] = static_cast<std::uint16_t>(i + 1);
+        }
+        for (std::size_t i = 0; i < std::size(kOverhangs); ++i)
+            overhang[static_cast<std::size_t>(measuredRow(kOverhangs[i].c))] =
+                static_cast<std::uint8_t>(i + 1);
+    }
+};
+const Lookups &lookups() {
+    static const Lookups built;
+    return built;
+}
+
+std::int32_t kernOf(int size, char32_t a, char32_t b) {
+    if (a >= Lookups::kKernedBelow)
+        return 0;
+    const auto &range = lookups().kerns[a];
+    for (std::uint16_t i = range[0]; i < range[1]; ++i)
+        if (kKerns[i].second == b)
+            return kKerns[i].by[size];
+    return 0;
+}
+
+std::int32_t overhangOf(int size, const Unit &u) {
+    if (u.row >= kRows)
+        return 0;
+    const std::uint8_t k = lookups().overhang[u.row];
+    return k == 0 ? 0 : kOverhangs[k - 1].by[size];
+}
+
+// The most any letter reaches past its advance at the layout's size.
+constexpr std::int32_t kMostOverhang = [] {
+    std::int32_t most = 0;
+    for (const Overhang &o : kOverhangs)
+        most = std::max<std::int32_t>(most, o.by[0]);
+    return most;
+}();
+
+// White space at which a line may break: Unicode white space but for the
+// no-break spaces, as Qt's line breaking treats it.
+bool isBreakingSpace(char32_t c) {
+    return c == 0x20 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A && c != 0x2007) || c == 0x205F ||
+           c == 0x3000;
+}
+
+// What a tab takes, `x` from the start of its line. The slot measures a tab
+// as a blank.
+std::int32_t tabAdvance(int size, std::int32_t x) {
+    (void)x;
+    return kAdvance[size][' '];
+}
+
+// The characters of a phrase as the window shows them: decoded, with every
+// character that would start a new line shown as a blank.
+template <typename Sink> void decode(std::string_view bytes, TextEncoding encoding, Sink &&sink) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        char32_t c;
+        if (b < 0x80) {
+            c = b;
+            ++i;
+        } else if (encoding == TextEncoding::Windows1252) {
+            c = windows1252CodePoint(b);
+            ++i;
+        } else if (const std::size_t length = utf8SequenceLength(bytes.substr(i)); length > 0) {
+            c = utf8CodePoint(bytes.substr(i), length);
+            i += length;
+        } else {
+            c = 0xFFFD;
+            ++i;
+        }
+        if ((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029)
+            c = ' ';
+        if (!sink(c))
+            return;
+    }
+}
+
+Unit unitOf(char32_t c) {
+    Unit u{c, kZeroRow, Kind::Letter, false};
+    if (c == '\t') {
+        u.kind = Kind::Tab;
+        return u;
+    }
+    if (isBreakingSpace(c))
+        u.kind = Kind::Space;
+    const int row = measuredRow(c);
+    if (c >= 0x80) {
+        const auto gcb =
+            u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (gcb == U_GCB_EXTEND || gcb == U_GCB_ZWJ) {
+            u.kind = Kind::Mark;
+            if (row < 0)
+                return u; // draws nothing of its own
+        } else if (row < 0 && u_hasBinaryProperty(static_cast<UChar32>(c),
+                                                  UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+            return u;
+        }
+    }
+    if (row >= 0) {
+        u.row = static_cast<std::uint16_t>(row);
+    } else {
+        const auto width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
+        u.row = width == U_EA_WIDE || width == U_EA_FULLWIDTH ? kWideRow : kOtherRow;
+        for (std::size_t k = 0; u.row == kOtherRow && k < std::size(kOtherBlocks); ++k)
+            if (c >= kOtherBlocks[k].first && c <= kOtherBlocks[k].last)
+                u.row = static_cast<std::uint16_t>(kOtherBlockRows + k);
+    }
+    return u;
+}
+
+// Arabic letters take the form their neighbours join them in; lam and alef
+// become one ligature.
+void joinArabic(std::vector<Unit> &units) {
+    const auto joining = [&](std::size_t i) {
+        return static_cast<UJoiningType>(
+            u_getIntPropertyValue(static_cast<UChar32>(units[i].c), UCHAR_JOINING_TYPE));
+    };
+    const auto neighbour = [&](std::size_t i, int step) -> UJoiningType {
+        for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i) + step;
+             k >= 0 && k < static_cast<std::ptrdiff_t>(units.size()); k += step) {
+            const UJoiningType t = joining(static_cast<std::size_t>(k));
+            if (t != U_JT_TRANSPARENT)
+                return t;
+        }
+        return U_JT_NON_JOINING;
+    };
+    const auto nextLetter = [&](std::size_t i) -> std::size_t {
+        for (std::size_t k = i + 1; k < units.size(); ++k)
+            if (joining(k) != U_JT_TRANSPARENT)
+                return k;
+        return units.size();
+    };
+    constexpr char32_t kLam = 0x0644;
+    constexpr char32_t kAlefs[] = {0x0622, 0x0623, 0x0625, 0x0627};
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        Unit &u = units[i];
+        if (u.c < 0x0600 || u.c > 0x06FF)
+            continue;
+        const UJoiningType type = joining(i);
+        if (type != U_JT_DUAL_JOINING && type != U_JT_RIGHT_JOINING)
+            continue;
+        const UJoiningType before = neighbour(i, -1);
+        const bool joinsBefore = before == U_JT_DUAL_JOINING || before == U_JT_LEFT_JOINING ||
+                                 before == U_JT_JOIN_CAUSING;
+        if (u.c == kLam) {
+            const std::size_t next = nextLetter(i);
+            if (next < units.size()) {
+                const char32_t *alef =
+                    std::find(std::begin(kAlefs), std::end(kAlefs), units[next].c);
+                if (alef != std::end(kAlefs)) {
+                    u.row = static_cast<std::uint16_t>(
+                        kLamAlefRows + (alef - std::begin(kAlefs)) * 2 + (joinsBefore ? 1 : 0));
+                    units[next].row = kZeroRow;
+                    i = next;
+                    continue;
+                }
+            }
+        }
+        const UJoiningType after = neighbour(i, 1);
+        const bool joinsAfter = type == U_JT_DUAL_JOINING &&
+                                (after == U_JT_DUAL_JOINING || after == U_JT_RIGHT_JOINING ||
+                                 after == U_JT_JOIN_CAUSING);
+        const int letter = static_cast<int>(u.c - 0x0600);
+        if (joinsBefore && joinsAfter)
+            u.row = static_cast<std::uint16_t>(kFormRows + 2 * 256 + letter);
+        else if (joinsBefore)
+            u.row = static_cast<std::uint16_t>(kFormRows + letter);
+        else if (joinsAfter)
+            u.row = static_cast<std::uint16_t>(kFormRows + 256 + letter);
+    }
+}
+
+// Where a line may begin inside a run of characters other than white space,
+// by the Unicode line breaking rules.
+void markLineBreaks(std::vector<Unit> &units, std::u16string &utf16,
+                    std::vector<std::int32_t> &offsets) {
+    utf16.clear();
+    offsets.clear();
+    for (const Unit &u : units) {
+        offsets.push_back(static_cast<std::int32_t>(utf16.size()));
+        if (u.c < 0x10000) {
+            utf16 += static_cast<char16_t>(u.c);
+        } else {
+            utf16 += static_cast<char16_t>(0xD7C0 + (u.c >> 10));
+            utf16 += static_cast<char16_t>(0xDC00 | (u.c & 0x3FF));
+        }
+    }
+    thread_local std::unique_ptr<icu::BreakIterator> lines;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!lines) {
+        lines.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            lines.reset();
+    }
+    if (!lines) {
+        // No rules to hand: wide characters may be broken between.
+        for (std::size_t i = 1; i < units.size(); ++i)
+            units[i].breakBefore = units[i].row == kWideRow || units[i - 1].row == kWideRow;
+        return;
+    }
+    UText text = UTEXT_INITIALIZER;
+    status = U_ZERO_ERROR;
+    utext_openUChars(&text, utf16.data(), static_cast<std::int64_t>(utf16.size()), &status);
+    lines->setText(&text, status);
+    std::size_t k = 0;
+    for (std::int32_t at = lines->next(); at != icu::BreakIterator::DONE; at = lines->next()) {
+        while (k < units.size() && offsets[k] < at)
+            ++k;
+        if (k < units.size() && offsets[k] == at)
+            units[k].breakBefore = true;
+    }
+    // The iterator keeps no pointer into the text past this point.
+    lines->setText(icu::UnicodeString());
+    utext_close(&text);
+}
+
+bool isBlank(const Unit &u) {
+    return u.kind == Kind::Space || u.kind == Kind::Tab;
+}
+
+// Qt sets each run of one script in the faces of all its characters: a line
+// is as high as the runs it holds. Characters common to scripts, and marks,
+// belong to the run they stand in.
+void markRuns(std::vector<Unit> &units) {
+    std::size_t start = 0;
+    UScriptCode script = USCRIPT_COMMON;
+    unsigned faces = 0;
+    const auto close = [&](std::size_t end) {
+        for (std::size_t k = start; k < end; ++k)
+            units[k].faces = static_cast<std::uint8_t>(faces);
+    };
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode own = uscript_getScript(static_cast<UChar32>(units[i].c), &status);
+        if (own != USCRIPT_COMMON && own != USCRIPT_INHERITED && own != USCRIPT_UNKNOWN &&
+            own != script) {
+            if (script != USCRIPT_COMMON) {
+                close(i);
+                start = i;
+                faces = 0;
+            }
+            script = own;
+        }
+        faces |= 1u << faceOf(units[i].row);
+    }
+    close(units.size());
+}
+
+// The phrase at one type size: each character's advance, kerned with the next.
+class Layout {
+public:
+    Layout(const std::vector<Unit> &units, std::vector<std::int32_t> &advances, int size)
+        : u_(units), w_(advances), size_(size) {
+        w_.resize(u_.size());
+        for (std::size_t i = 0; i < u_.size(); ++i)
+            w_[i] = u_[i].kind == Kind::Tab
+                        ? 0
+                        : advanceOf(size, u_[i].row) +
+                              (i + 1 < u_.size() ? kernOf(size, u_[i].c, u_[i + 1].c) : 0);
+    }
+
+    // Whether the phrase fits the slot with its lines broken at word
+    // boundaries; where a word alone is wider than a line, it fits only if
+    // `breakWords`, and that line is then broken between any two characters.
+    bool fits(bool breakWords) const {
+        Height height(size_);
+        for (std::size_t at = 0; at < u_.size();) {
+            std::size_t next = wordLine(at);
+            if (next == kOverflow) {
+                if (!breakWords)
+                    return false;
+                next = anyLine(at);
+            }
+            unsigned faces = 0;
+            for (std::size_t k = at; k < next; ++k)
+                faces |= u_[k].faces;
+            if (!height.add(faces))
+                return false;
+            at = next;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kOverflow = ~std::size_t{0};
+
+    // White space from `i` on, where the line's text so far is `x` wide and
+    // `pending` of white space waits: adds its room to `pending`.
+    std::size_t blanks(std::size_t i, std::int32_t x, std::int32_t &pending) const {
+        for (; i < u_.size() && isBlank(u_[i]); ++i)
+            pending += u_[i].kind == Kind::Tab ? tabAdvance(size_, x + pending) : w_[i];
+        return i;
+    }
+
+    // A line laid out from `at`, broken before the first word that does not
+    // fit: where the next line begins, or kOverflow when the line's first word
+    // is wider than the line. White space at the end of a line takes no room.
+    std::size_t wordLine(std::size_t at) const {
+        std::int32_t width = 0, pending = 0, overhang = 0;
+        bool any = false;
+        std::size_t i = at;
+        for (;;) {
+            i = blanks(i, width, pending);
+            if (i == u_.size())
+                break;
+            std::size_t j = i;
+            std::int32_t word = 0;
+            do
+                word += w_[j++];
+            while (j < u_.size() && !isBlank(u_[j]) && !u_[j].breakBefore);
+            const std::int32_t over = overhangOf(size_, u_[j - 1]);
+            if (any && width + pending + word + over > kLineWidth)
+                break;
+            width += pending + word;
+            pending = 0;
+            overhang = over;
+            any = true;
+            i = j;
+        }
+        if (width + overhang > kLineWidth)
+            return kOverflow;
+        return i;
+    }
+
+    // A line laid out from `at`, broken between any two characters.
+    std::size_t anyLine(std::size_t at) const {
+        std::int32_t width = 0, pending = 0;
+        bool any = false;
+        std::size_t i = at;
+        for (;;) {
+            i = blanks(i, width, pending);
+            if (i == u_.size())
+                break;
+            std::size_t j = i;
+            std::int32_t cluster = 0;
+            do
+                cluster += w_[j++];
+            while (j < u_.size() && u_[j].kind == Kind::Mark);
+            if (any && width + pending + cluster + overhangOf(size_, u_[j - 1]) > kLineWidth)
+                break;
+            width += pending + cluster;
+            pending = 0;
+            any = true;
+            i = j;
+        }
+        return i;
+    }
+
+    const std::vector<Unit> &u_;
+    std::vector<std::int32_t> &w_;
+    int size_;
+};
+
+// The phrase's characters for the slow path, kept from one phrase to the
+// next so that a phrase costs no allocation.
+struct Scratch {
+    std::vector<Unit> units;
+    std::vector<std::int32_t> advances;
+    std::u16string utf16;
+    std::vector<std::int32_t> offsets;
+    Scratch() {
+        units.reserve(4096);
+        advances.reserve(4096);
+        utf16.reserve(8192);
+        offsets.reserve(4096);
+    }
+};
+
+// The least advance an Arabic letter takes in any of its forms at the
+// smallest size; none for an alef, which may join lam in one ligature.
+std::int32_t leastArabicAtFloor(const Unit &u) {
+    const int letter = static_cast<int>(u.c - 0x0600);
+    constexpr int kFloor = kSizes - 1;
+    if (u.c == 0x0622 || u.c == 0x0623 || u.c == 0x0625 || u.c == 0x0627)
+        return 0;
+    std::int32_t least = kAdvance[kFloor][u.row];
+    for (int form = 0; form < 3; ++form)
+        least = std::min<std::int32_t>(least, kArabicForm[kFloor][form][letter]);
+    return least;
+}
+
+} // namespace
+
+SlotFit slotFit(std::string_view phrase, TextEncoding encoding) {
+    constexpr int kFloor = kSizes - 1;
+    // Most phrases are ASCII and fit one line at the layout's size.
+    {
+        std::int32_t width = 0;
+        std::size_t i = 0;
+        for (; i < phrase.size(); ++i) {
+            const auto c = static_cast<unsigned char>(phrase[i]);
+            if (c < 0x20 || c >= 0x7F)
+                break;
+            width += kAdvance[0][c];
+            if (i + 1 < phrase.size())
+                width += kernOf(0, c, static_cast<unsigned char>(phrase[i + 1]));
+        }
+        if (i == phrase.size() && width + kMostOverhang <= kLineWidth)
+            return SlotFit::Whole;
+    }
+
+    thread_local Scratch scratch;
+    std::vector<Unit> &units = scratch.units;
+    units.clear();
+    // A phrase whose letters alone fill more than every line at the smallest
+    // size is cut, however its lines are broken; it is known before the rest
+    // of a long phrase is looked at.
+    constexpr std::int32_t kMostInk = kMostLinesAtFloor * (kLineWidth + 64);
+    std::int32_t ink = 0;
+    char32_t before = 0; // the character before, 0 after white space
+    bool cut = false, arabic = false;
+    decode(phrase, encoding, [&](char32_t c) {
+        const Unit u = unitOf(c);
+        units.push_back(u);
+        if (isBlank(u)) {
+            before = 0;
+            return true;
+        }
+        const bool joins = c >= 0x0600 && c <= 0x06FF && u.row < kRows;
+        arabic = arabic || joins;
+        ink += (joins ? leastArabicAtFloor(u) : advanceOf(kFloor, u.row)) +
+               (before != 0 ? kernOf(kFloor, before, c) : 0);
+        before = c;
+        cut = ink > kMostInk;
+        return !cut;
+    });
+    if (cut)
+        return SlotFit::Cut;
+    if (arabic)
+        joinArabic(units);
+    markRuns(units);
+    markLineBreaks(units, scratch.utf16, scratch.offsets);
+
+    // As the slot tries: every size with lines broken at word boundaries,
+    // then every size with words broken too; else it cuts.
+    for (const bool breakWords : {false, true})
+        for (int size = 0; size < kSizes; ++size)
+            if (Layout(units, scratch.advances, size).fits(breakWords))
+                return size == 0 ? SlotFit::Whole : SlotFit::Smaller;
+    return SlotFit::Cut;
+}
+
+} // namespace kest4
