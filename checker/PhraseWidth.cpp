@@ -177,11 +177,14 @@ bool isBreakingSpace(char32_t c) {
            c == 0x3000;
 }
 
-// What a tab takes, `x` from the start of its line. The slot measures a tab
-// as a blank.
+// What a tab takes, `x` from the start of its line: it reaches the next tab
+// stop, and the slot sets a stop every eight widths of "x", rounded to a
+// whole pixel. Qt divides the position by the stop in 1/64 and rounds the
+// quotient, so a tab just short of a stop goes on to the next.
 std::int32_t tabAdvance(int size, std::int32_t x) {
-    (void)x;
-    return kAdvance[size][' '];
+    const std::int32_t stop = (8 * kAdvance[size]['x'] + 32) / 64 * 64;
+    const std::int32_t quotient = (x * 64 + stop / 2) / stop; // in 1/64
+    return (quotient / 64 + 1) * stop - x;
 }
 
 // The characters of a phrase as the window shows them: decoded, with every
@@ -400,11 +403,11 @@ public:
     bool fits(bool breakWords) const {
         Height height(size_);
         for (std::size_t at = 0; at < u_.size();) {
-            std::size_t next = wordLine(at);
+            std::size_t next = line(at, false);
             if (next == kOverflow) {
                 if (!breakWords)
                     return false;
-                next = anyLine(at);
+                next = line(at, true);
             }
             unsigned faces = 0;
             for (std::size_t k = at; k < next; ++k)
@@ -419,66 +422,63 @@ public:
 private:
     static constexpr std::size_t kOverflow = ~std::size_t{0};
 
-    // White space from `i` on, where the line's text so far is `x` wide and
-    // `pending` of white space waits: adds its room to `pending`.
-    std::size_t blanks(std::size_t i, std::int32_t x, std::int32_t &pending) const {
-        for (; i < u_.size() && isBlank(u_[i]); ++i)
-            pending += u_[i].kind == Kind::Tab ? tabAdvance(size_, x + pending) : w_[i];
-        return i;
-    }
-
-    // A line laid out from `at`, broken before the first word that does not
-    // fit: where the next line begins, or kOverflow when the line's first word
-    // is wider than the line. White space at the end of a line takes no room.
-    std::size_t wordLine(std::size_t at) const {
+    // A line laid out from `at`: where the next line begins, or kOverflow
+    // when the line's first word is wider than the line. The line takes a
+    // word, or with `anywhere` a character (with its marks), while it fits;
+    // white space at its end takes no room. A tab is set on its own: what
+    // stands before it is set, then the tab if it reaches no further than
+    // the line's end; else the line ends there.
+    std::size_t line(std::size_t at, bool anywhere) const {
         std::int32_t width = 0, pending = 0, overhang = 0;
-        bool any = false;
+        bool any = false;        // the line holds something
+        bool anyPending = false; // blanks wait to be set
         std::size_t i = at;
-        for (;;) {
-            i = blanks(i, width, pending);
-            if (i == u_.size())
-                break;
+        std::size_t next = u_.size();
+        while (i < u_.size()) {
+            if (u_[i].kind == Kind::Space) {
+                pending += w_[i++];
+                anyPending = true;
+                continue;
+            }
+            if (u_[i].kind == Kind::Tab) {
+                if (any && width + pending > kLineWidth) {
+                    next = i;
+                    break;
+                }
+                width += pending;
+                any = any || anyPending;
+                pending = 0;
+                anyPending = false;
+                const std::int32_t tab = tabAdvance(size_, width);
+                if (any && width + tab > kLineWidth) {
+                    next = i + 1;
+                    break;
+                }
+                width += tab;
+                any = true;
+                overhang = 0;
+                ++i;
+                continue;
+            }
             std::size_t j = i;
-            std::int32_t word = 0;
+            std::int32_t run = 0;
             do
-                word += w_[j++];
-            while (j < u_.size() && !isBlank(u_[j]) && !u_[j].breakBefore);
+                run += w_[j++];
+            while (j < u_.size() && (anywhere ? u_[j].kind == Kind::Mark
+                                              : !isBlank(u_[j]) && !u_[j].breakBefore));
             const std::int32_t over = overhangOf(size_, u_[j - 1]);
-            if (any && width + pending + word + over > kLineWidth)
+            if (any && width + pending + run + over > kLineWidth) {
+                next = i;
                 break;
-            width += pending + word;
+            }
+            width += pending + run;
             pending = 0;
+            anyPending = false;
             overhang = over;
             any = true;
             i = j;
         }
-        if (width + overhang > kLineWidth)
-            return kOverflow;
-        return i;
-    }
-
-    // A line laid out from `at`, broken between any two characters.
-    std::size_t anyLine(std::size_t at) const {
-        std::int32_t width = 0, pending = 0;
-        bool any = false;
-        std::size_t i = at;
-        for (;;) {
-            i = blanks(i, width, pending);
-            if (i == u_.size())
-                break;
-            std::size_t j = i;
-            std::int32_t cluster = 0;
-            do
-                cluster += w_[j++];
-            while (j < u_.size() && u_[j].kind == Kind::Mark);
-            if (any && width + pending + cluster + overhangOf(size_, u_[j - 1]) > kLineWidth)
-                break;
-            width += pending + cluster;
-            pending = 0;
-            any = true;
-            i = j;
-        }
-        return i;
+        return !anywhere && width + overhang > kLineWidth ? kOverflow : next;
     }
 
     const std::vector<Unit> &u_;

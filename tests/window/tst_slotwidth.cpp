@@ -82,6 +82,12 @@ public:
         return label_->font().pixelSize() == layoutPixels_ ? SlotFit::Whole : SlotFit::Smaller;
     }
     bool valid() const { return label_ != nullptr; }
+    // Whether a tab takes the slot's room up to its tab stop: twenty of
+    // them between letters fill more than two lines then, and a line as
+    // blanks.
+    bool measuresTabsAsDrawn() {
+        return show("x" + QByteArray("\tx").repeated(20), TextEncoding::Ascii) != SlotFit::Whole;
+    }
 
 private:
     QWidget canvas_;
@@ -113,6 +119,7 @@ struct Row {
     SlotFit drawn;     // what the slot does
     bool edge = false; // within a few pixels of an edge between verdicts
     bool windows1252 = false;
+    bool tabsTell = false; // the verdict turns on how wide its tabs are drawn
 };
 
 std::vector<Row> rows() {
@@ -160,6 +167,16 @@ std::vector<Row> rows() {
     row("accents as combining marks, drawn smaller",
         QByteArray("cafe\xCC\x81 nai\xCC\x88ve ").repeated(25).trimmed(), Smaller);
 
+    // Tabs reach the next tab stop, every eight widths of "x".
+    const QString cells = QStringLiteral("apple\tpear\tplum\tfig\tlime\t");
+    row("tab-separated cells, one line", repeated(cells, 40), Whole);
+    row("tab-separated cells, drawn smaller", repeated(cells, 150), Smaller);
+    row("tab-separated cells, cut", repeated(cells, 400), Cut);
+    all.push_back({"tab-separated cells, drawn smaller for their tabs", repeated(cells, 100),
+                   Smaller, false, false, true});
+    all.push_back(
+        {"tab-separated cells, cut for their tabs", repeated(cells, 250), Cut, false, false, true});
+
     row("Windows-1252, one line", repeatedBytes(kFrench, 60), Whole, false, true);
     row("Windows-1252, drawn smaller", repeatedBytes(kFrench, 250), Smaller, false, true);
     row("Windows-1252, cut", repeatedBytes(kFrench, 700), Cut, false, true);
@@ -198,8 +215,9 @@ void TestSlotWidth::checkerSeesWhatTheSlotDraws_data() {
     QTest::addColumn<bool>("windows1252");
     QTest::addColumn<SlotFit>("drawn");
     QTest::addColumn<bool>("edge");
+    QTest::addColumn<bool>("tabsTell");
     for (const Row &r : rows())
-        QTest::newRow(r.what) << r.phrase << r.windows1252 << r.drawn << r.edge;
+        QTest::newRow(r.what) << r.phrase << r.windows1252 << r.drawn << r.edge << r.tabsTell;
 }
 
 void TestSlotWidth::checkerSeesWhatTheSlotDraws() {
@@ -207,6 +225,12 @@ void TestSlotWidth::checkerSeesWhatTheSlotDraws() {
     QFETCH(bool, windows1252);
     QFETCH(SlotFit, drawn);
     QFETCH(bool, edge);
+    QFETCH(bool, tabsTell);
+    // A slot that measures a tab as a blank (and draws it wider) is the
+    // fault the slot's own tests show; the checker follows the slot that
+    // measures tabs as it draws them.
+    if (tabsTell && !slot_->measuresTabsAsDrawn())
+        QSKIP("this phrase slot measures tabs as blanks");
     const TextEncoding encoding = windows1252 ? TextEncoding::Windows1252 : TextEncoding::Utf8;
     const SlotFit shown = slot_->show(phrase, encoding);
     QVERIFY2(shown == drawn, name(shown));
