@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -39,26 +40,29 @@ struct Unit {
     char32_t c;
     std::uint16_t row;
     Kind kind;
-    bool breakBefore;       // a line may begin here
-    std::uint8_t faces = 0; // the faces of its run of one script, a bit each
+    bool breakBefore;                        // a line may begin here
+    std::uint8_t faces = 0;                  // the faces of its run of one script, a bit each
+    std::uint16_t kern = 0;                  // its pair with the next: 1 + index into kKerns, or 0
+    const std::uint16_t *advances = nullptr; // the row's, one for each size
 };
 
-std::int32_t advanceOf(int size, std::uint16_t row) {
+constexpr std::uint16_t kNoAdvance[kSizes] = {};
+
+// The advances of a row, one for each size.
+const std::uint16_t *advancesOf(std::uint16_t row) {
     if (row < kRows)
-        return kAdvance[size][row];
-    if (row < kLamAlefRows) {
-        const int form = (row - kFormRows) / 256;
-        return kArabicForm[size][form][(row - kFormRows) % 256];
-    }
+        return kAdvance[row];
+    if (row < kLamAlefRows)
+        return kArabicForm[row - kFormRows];
     if (row < kWideRow)
-        return kLamAlef[size][row - kLamAlefRows];
+        return kLamAlef[row - kLamAlefRows];
     if (row == kWideRow)
-        return kWideAdvance[size];
+        return kWideAdvance;
     if (row == kOtherRow)
-        return kOtherAdvance[size];
+        return kOtherAdvance;
     if (row < kZeroRow)
-        return kOtherBlocks[row - kOtherBlockRows].by[size];
-    return 0;
+        return kOtherBlocks[row - kOtherBlockRows].by;
+    return kNoAdvance;
 }
 
 int faceOf(std::uint16_t row) {
@@ -98,21 +102,55 @@ private:
     std::int32_t h_;
 };
 
-// The most lines of any one face that fit the slot at the smallest size.
-constexpr int kMostLinesAtFloor = [] {
-    int most = 1;
-    for (int f = 0; f < kFaces; ++f) {
-        Height h(kSizes - 1);
-        int lines = 0;
-        while (lines < 100 && h.add(1u << f))
-            ++lines;
-        most = std::max(most, lines);
-    }
+// The most lines of any one face that fit the slot, by size.
+constexpr std::array<int, kSizes> kMostLinesAt = [] {
+    std::array<int, kSizes> most{};
+    for (int size = 0; size < kSizes; ++size)
+        for (int f = 0; f < kFaces; ++f) {
+            Height h(size);
+            int lines = 0;
+            while (lines < 100 && h.add(1u << f))
+                ++lines;
+            most[size] = std::max(most[size], lines);
+        }
     return most;
+}();
+constexpr int kMostLinesAtFloor = kMostLinesAt[kSizes - 1];
+
+// Whether kerning only ever narrows a pair of ASCII characters.
+constexpr bool kAsciiKerningNarrows = [] {
+    for (const Kern &k : kKerns)
+        for (const std::int16_t by : k.by)
+            if (k.first < 128 && k.second < 128 && by > 0)
+                return false;
+    return true;
+}();
+
+// For each ASCII character, its advance at the layout's size, and above it
+// (from bit 32) the least room it takes at the smallest size, kerned with
+// any character after it; none for a blank.
+constexpr std::array<std::uint64_t, 128> kAsciiSums = [] {
+    std::array<std::uint64_t, 128> sums{};
+    for (std::size_t c = 0x20; c < 0x7F; ++c) {
+        std::int32_t least = c == ' ' ? 0 : kAdvance[c][kSizes - 1];
+        std::int32_t kern = 0;
+        for (const Kern &k : kKerns)
+            if (k.first == c)
+                kern = std::min<std::int32_t>(kern, k.by[kSizes - 1]);
+        least = std::max<std::int32_t>(0, least + kern);
+        sums[c] = static_cast<std::uint64_t>(least) << 32 | kAdvance[c][0];
+    }
+    return sums;
+}();
+
+// Whether two lines of the phrase font fit the slot at the layout's size.
+constexpr bool kTwoLinesAtLayoutSize = [] {
+    Height h(0);
+    return h.add(1) && h.add(1);
 }();
 
 // The row of a character measured on its own, or none.
-int measuredRow(char32_t c) {
+constexpr int measuredRow(char32_t c) {
     for (const Block &b : kBlocks)
         if (c >= b.first && c <= b.last)
             return static_cast<int>(b.row + (c - b.first));
@@ -123,12 +161,11 @@ int measuredRow(char32_t c) {
 // with each character, and the overhang of each measured character.
 struct Lookups {
     // For each character below kKernedBelow, where its pairs stand in kKerns
-    // (sorted by first character): from, to.
+    // (sorted by first character, then second): from, to.
     static constexpr char32_t kKernedBelow = 0x0460;
     std::array<std::array<std::uint16_t, 2>, kKernedBelow> kerns{};
     std::array<std::uint8_t, kRows> overhang{}; // 1 + index into kOverhangs
-    Lookups() {
-        static_assert(std::size(kOverhangs) < 255);
+    constexpr Lookups() {
         for (std::size_t i = 0; i < std::size(kKerns); ++i) {
             auto &range = kerns[kKerns[i].first];
             if (range[0] == range[1])
@@ -140,25 +177,29 @@ struct Lookups {
                 static_cast<std::uint8_t>(i + 1);
     }
 };
-const Lookups &lookups() {
-    static const Lookups built;
-    return built;
+static_assert(std::size(kOverhangs) < 255);
+constexpr Lookups kLookups;
+
+// The kerning of a pair: 1 + its index into kKerns, 0 for none.
+std::uint16_t kernIndex(char32_t a, char32_t b) {
+    if (a >= Lookups::kKernedBelow || b > 0xFFFF)
+        return 0;
+    const auto &range = kLookups.kerns[a];
+    const Kern *first = kKerns + range[0];
+    const Kern *last = kKerns + range[1];
+    const Kern *at = std::lower_bound(
+        first, last, b, [](const Kern &k, char32_t second) { return k.second < second; });
+    return at != last && at->second == b ? static_cast<std::uint16_t>(at - kKerns + 1) : 0;
 }
 
-std::int32_t kernOf(int size, char32_t a, char32_t b) {
-    if (a >= Lookups::kKernedBelow)
-        return 0;
-    const auto &range = lookups().kerns[a];
-    for (std::uint16_t i = range[0]; i < range[1]; ++i)
-        if (kKerns[i].second == b)
-            return kKerns[i].by[size];
-    return 0;
+std::int32_t kernOf(int size, std::uint16_t index) {
+    return index == 0 ? 0 : kKerns[index - 1].by[size];
 }
 
 std::int32_t overhangOf(int size, const Unit &u) {
     if (u.row >= kRows)
         return 0;
-    const std::uint8_t k = lookups().overhang[u.row];
+    const std::uint8_t k = kLookups.overhang[u.row];
     return k == 0 ? 0 : kOverhangs[k - 1].by[size];
 }
 
@@ -182,7 +223,7 @@ bool isBreakingSpace(char32_t c) {
 // whole pixel. Qt divides the position by the stop in 1/64 and rounds the
 // quotient, so a tab just short of a stop goes on to the next.
 std::int32_t tabAdvance(int size, std::int32_t x) {
-    const std::int32_t stop = (8 * kAdvance[size]['x'] + 32) / 64 * 64;
+    const std::int32_t stop = (8 * kAdvance['x'][size] + 32) / 64 * 64;
     const std::int32_t quotient = (x * 64 + stop / 2) / stop; // in 1/64
     return (quotient / 64 + 1) * stop - x;
 }
@@ -384,18 +425,10 @@ void markRuns(std::vector<Unit> &units) {
     close(units.size());
 }
 
-// The phrase at one type size: each character's advance, kerned with the next.
+// The phrase at one type size.
 class Layout {
 public:
-    Layout(const std::vector<Unit> &units, std::vector<std::int32_t> &advances, int size)
-        : u_(units), w_(advances), size_(size) {
-        w_.resize(u_.size());
-        for (std::size_t i = 0; i < u_.size(); ++i)
-            w_[i] = u_[i].kind == Kind::Tab
-                        ? 0
-                        : advanceOf(size, u_[i].row) +
-                              (i + 1 < u_.size() ? kernOf(size, u_[i].c, u_[i + 1].c) : 0);
-    }
+    Layout(const std::vector<Unit> &units, int size) : u_(units), size_(size) {}
 
     // Whether the phrase fits the slot with its lines broken at word
     // boundaries; where a word alone is wider than a line, it fits only if
@@ -436,7 +469,7 @@ private:
         std::size_t next = u_.size();
         while (i < u_.size()) {
             if (u_[i].kind == Kind::Space) {
-                pending += w_[i++];
+                pending += advance(i++);
                 anyPending = true;
                 continue;
             }
@@ -463,9 +496,9 @@ private:
             std::size_t j = i;
             std::int32_t run = 0;
             do
-                run += w_[j++];
-            while (j < u_.size() && (anywhere ? u_[j].kind == Kind::Mark
-                                              : !isBlank(u_[j]) && !u_[j].breakBefore));
+                run += advance(j++);
+            while (j < u_.size() &&
+                   (anywhere ? u_[j].kind == Kind::Mark : !isBlank(u_[j]) && !u_[j].breakBefore));
             const std::int32_t over = overhangOf(size_, u_[j - 1]);
             if (any && width + pending + run + over > kLineWidth) {
                 next = i;
@@ -481,8 +514,12 @@ private:
         return !anywhere && width + overhang > kLineWidth ? kOverflow : next;
     }
 
+    // A character's advance, kerned with the next; a tab's depends on where it stands.
+    std::int32_t advance(std::size_t i) const {
+        return u_[i].advances[size_] + kernOf(size_, u_[i].kern);
+    }
+
     const std::vector<Unit> &u_;
-    std::vector<std::int32_t> &w_;
     int size_;
 };
 
@@ -490,12 +527,10 @@ private:
 // next so that a phrase costs no allocation.
 struct Scratch {
     std::vector<Unit> units;
-    std::vector<std::int32_t> advances;
     std::u16string utf16;
     std::vector<std::int32_t> offsets;
     Scratch() {
         units.reserve(4096);
-        advances.reserve(4096);
         utf16.reserve(8192);
         offsets.reserve(4096);
     }
@@ -508,9 +543,9 @@ std::int32_t leastArabicAtFloor(const Unit &u) {
     constexpr int kFloor = kSizes - 1;
     if (u.c == 0x0622 || u.c == 0x0623 || u.c == 0x0625 || u.c == 0x0627)
         return 0;
-    std::int32_t least = kAdvance[kFloor][u.row];
+    std::int32_t least = kAdvance[u.row][kFloor];
     for (int form = 0; form < 3; ++form)
-        least = std::min<std::int32_t>(least, kArabicForm[kFloor][form][letter]);
+        least = std::min<std::int32_t>(least, kArabicForm[form * 256 + letter][kFloor]);
     return least;
 }
 
@@ -518,29 +553,64 @@ std::int32_t leastArabicAtFloor(const Unit &u) {
 
 SlotFit slotFit(std::string_view phrase, TextEncoding encoding) {
     constexpr int kFloor = kSizes - 1;
-    // Most phrases are ASCII and fit one line at the layout's size.
-    {
-        std::int32_t width = 0;
+    // A phrase whose letters alone fill more than every line at the smallest
+    // size is cut, however its lines are broken.
+    constexpr std::int32_t kMostInk = kMostLinesAtFloor * (kLineWidth + 64);
+
+    // Most phrases are ASCII and fit two lines at the layout's size, which
+    // their advances alone tell (kerning only narrows ASCII text): filling
+    // the first line greedily leaves at most its widest word short of the
+    // line's end, and the second holds the rest. A long one is known to be
+    // cut as soon as its letters are too wide for the smallest size.
+    if (kAsciiKerningNarrows && kTwoLinesAtLayoutSize) {
+        constexpr std::uint64_t kCutInk = std::uint64_t{kMostInk + 1} << 32;
+        const auto *bytes = reinterpret_cast<const unsigned char *>(phrase.data());
+        // The width at the layout's size, and above it the ink at the smallest.
+        std::uint64_t sums = 0;
         std::size_t i = 0;
-        for (; i < phrase.size(); ++i) {
-            const auto c = static_cast<unsigned char>(phrase[i]);
-            if (c < 0x20 || c >= 0x7F)
+        // Eight bytes at a time while all are printable ASCII (0x20 to 0x7E).
+        for (; i + 8 <= phrase.size() && sums < kCutInk; i += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, bytes + i, 8);
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+            const std::uint64_t below = (eight - 0x20 * kOnes) & ~eight;
+            const std::uint64_t above = (eight + kOnes) | eight;
+            if ((below | above) & kHighs)
                 break;
-            width += kAdvance[0][c];
-            if (i + 1 < phrase.size())
-                width += kernOf(0, c, static_cast<unsigned char>(phrase[i + 1]));
+            sums += kAsciiSums[bytes[i]] + kAsciiSums[bytes[i + 1]] + kAsciiSums[bytes[i + 2]] +
+                    kAsciiSums[bytes[i + 3]] + kAsciiSums[bytes[i + 4]] + kAsciiSums[bytes[i + 5]] +
+                    kAsciiSums[bytes[i + 6]] + kAsciiSums[bytes[i + 7]];
         }
-        if (i == phrase.size() && width + kMostOverhang <= kLineWidth)
-            return SlotFit::Whole;
+        for (; i < phrase.size() && sums < kCutInk; ++i) {
+            if (static_cast<unsigned char>(bytes[i] - 0x20) > 0x7E - 0x20)
+                break;
+            sums += kAsciiSums[bytes[i]];
+        }
+        if (sums >= kCutInk)
+            return SlotFit::Cut;
+        if (i == phrase.size()) {
+            constexpr std::int32_t kRoom = 2 * kLineWidth - 2 * kMostOverhang - 64;
+            const auto width = static_cast<std::int32_t>(sums & 0xFFFFFFFF);
+            if (width + kMostOverhang <= kLineWidth)
+                return SlotFit::Whole;
+            if (width <= kRoom) {
+                std::int32_t word = 0, widest = 0;
+                for (std::size_t k = 0; k < phrase.size(); ++k) {
+                    word = bytes[k] == ' ' ? 0 : word + kAdvance[bytes[k]][0];
+                    widest = std::max(widest, word);
+                }
+                if (width + widest <= kRoom)
+                    return SlotFit::Whole;
+            }
+        }
     }
 
     thread_local Scratch scratch;
     std::vector<Unit> &units = scratch.units;
     units.clear();
-    // A phrase whose letters alone fill more than every line at the smallest
-    // size is cut, however its lines are broken; it is known before the rest
-    // of a long phrase is looked at.
-    constexpr std::int32_t kMostInk = kMostLinesAtFloor * (kLineWidth + 64);
+    // The letters' ink decides a cut before the rest of a long phrase is
+    // looked at.
     std::int32_t ink = 0;
     char32_t before = 0; // the character before, 0 after white space
     bool cut = false, arabic = false;
@@ -553,8 +623,8 @@ SlotFit slotFit(std::string_view phrase, TextEncoding encoding) {
         }
         const bool joins = c >= 0x0600 && c <= 0x06FF && u.row < kRows;
         arabic = arabic || joins;
-        ink += (joins ? leastArabicAtFloor(u) : advanceOf(kFloor, u.row)) +
-               (before != 0 ? kernOf(kFloor, before, c) : 0);
+        ink += (joins ? leastArabicAtFloor(u) : advancesOf(u.row)[kFloor]) +
+               (before != 0 ? kernOf(kFloor, kernIndex(before, c)) : 0);
         before = c;
         cut = ink > kMostInk;
         return !cut;
@@ -563,14 +633,36 @@ SlotFit slotFit(std::string_view phrase, TextEncoding encoding) {
         return SlotFit::Cut;
     if (arabic)
         joinArabic(units);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i].advances = advancesOf(units[i].row);
+        if (i + 1 < units.size())
+            units[i].kern = kernIndex(units[i].c, units[i + 1].c);
+    }
     markRuns(units);
     markLineBreaks(units, scratch.utf16, scratch.offsets);
 
-    // As the slot tries: every size with lines broken at word boundaries,
-    // then every size with words broken too; else it cuts.
-    for (const bool breakWords : {false, true})
+    // The slot tries every size with lines broken at word boundaries, then
+    // every size with words broken too, and cuts what fits none. Which
+    // smaller size it takes does not matter here: the smallest is tried
+    // first, as the likeliest to fit, then the others.
+    // A size at which the letters alone are wider than all the lines that
+    // could fit is not tried.
+    std::array<std::int32_t, kSizes> inkAt{};
+    for (const Unit &u : units) {
+        if (isBlank(u))
+            continue;
         for (int size = 0; size < kSizes; ++size)
-            if (Layout(units, scratch.advances, size).fits(breakWords))
+            inkAt[size] += u.advances[size];
+        if (u.kern != 0)
+            for (int size = 0; size < kSizes; ++size)
+                inkAt[size] += kKerns[u.kern - 1].by[size];
+    }
+    constexpr int kOrder[kSizes] = {0, kFloor, 1, 2, 3, 4, 5, 6, 7, 8};
+    static_assert(kSizes == 10 && kFloor == 9);
+    for (const bool breakWords : {false, true})
+        for (const int size : kOrder)
+            if (inkAt[size] <= kMostLinesAt[size] * (kLineWidth + 64) &&
+                Layout(units, size).fits(breakWords))
                 return size == 0 ? SlotFit::Whole : SlotFit::Smaller;
     return SlotFit::Cut;
 }

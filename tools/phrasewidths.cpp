@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -488,33 +489,30 @@ int main(int argc, char **argv) {
     out.line("inline constexpr std::uint8_t kFaceOfRow[kRows] = {");
     out.text += numbers(faceOfRow, 32, "    ");
     out.line("};");
-    out.line("// Advances in 1/64 pixel, by size and character.");
-    out.line("inline constexpr std::uint16_t kAdvance[kSizes][kRows] = {");
-    for (const auto &row : advances) {
-        out.line("    {");
-        out.text += numbers(row, 16, "        ");
-        out.line("    },");
-    }
+    // Each character's advances stand together, one for each size.
+    const auto bySize = [&](const std::vector<std::vector<int>> &table, std::size_t i) {
+        std::vector<int> v;
+        for (const auto &size : table)
+            v.push_back(size[i]);
+        return braced(v);
+    };
+    out.line("// Advances in 1/64 pixel, by character and size.");
+    out.line("inline constexpr std::uint16_t kAdvance[kRows][kSizes] = {");
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        out.line("    " + bySize(advances, r) + ", // " + hex(rows[r]));
     out.line("};");
     out.line("");
     out.line("// Arabic letters U+0600 to U+06FF joined: final, initial and medial forms.");
-    out.line("inline constexpr std::uint16_t kArabicForm[kSizes][3][256] = {");
-    for (const auto &forms : arabicForms) {
-        out.line("    {");
-        for (int f = 0; f < 3; ++f) {
-            out.line("        {");
-            out.text +=
-                numbers(std::vector<int>(forms.begin() + f * 256, forms.begin() + (f + 1) * 256),
-                        16, "            ");
-            out.line("        },");
-        }
-        out.line("    },");
-    }
+    out.line("inline constexpr std::uint16_t kArabicForm[3 * 256][kSizes] = {");
+    for (std::size_t i = 0; i < 3 * 256; ++i)
+        out.line("    " + bySize(arabicForms, i) + ", // " +
+                 std::array<const char *, 3>{"final", "initial", "medial"}[i / 256] + " " +
+                 hex(static_cast<char32_t>(0x0600 + i % 256)));
     out.line("};");
     out.line("// Lam with U+0622, U+0623, U+0625, U+0627: the ligature alone, then joined.");
-    out.line("inline constexpr std::uint16_t kLamAlef[kSizes][8] = {");
-    for (const auto &l : lamAlef)
-        out.line("    " + braced(l) + ",");
+    out.line("inline constexpr std::uint16_t kLamAlef[8][kSizes] = {");
+    for (std::size_t i = 0; i < 8; ++i)
+        out.line("    " + bySize(lamAlef, i) + ",");
     out.line("};");
     out.line("");
     out.line("// East Asian wide and full-width characters.");
