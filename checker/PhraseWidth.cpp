@@ -388,8 +388,8 @@ void markLineBreaks(std::vector<Unit> &units, std::u16string &utf16,
         if (k < units.size() && offsets[k] == at)
             units[k].breakBefore = true;
     }
-    // The iterator keeps no pointer into the text past this point.
-    lines->setText(icu::UnicodeString());
+    // The iterator keeps a pointer into the buffer, which outlives it and
+    // is written again only when the iterator is given the next text.
     utext_close(&text);
 }
 
@@ -609,23 +609,24 @@ SlotFit slotFit(std::string_view phrase, TextEncoding encoding) {
     thread_local Scratch scratch;
     std::vector<Unit> &units = scratch.units;
     units.clear();
-    // The letters' ink decides a cut before the rest of a long phrase is
-    // looked at.
+    // The letters' ink (each letter's advance, kerned with what follows it)
+    // decides a cut before the rest of a long phrase is looked at.
     std::int32_t ink = 0;
-    char32_t before = 0; // the character before, 0 after white space
+    char32_t letter = 0; // the character before when it is a letter, else 0
     bool cut = false, arabic = false;
     decode(phrase, encoding, [&](char32_t c) {
         const Unit u = unitOf(c);
         units.push_back(u);
+        if (letter != 0)
+            ink += kernOf(kFloor, kernIndex(letter, c));
         if (isBlank(u)) {
-            before = 0;
+            letter = 0;
             return true;
         }
         const bool joins = c >= 0x0600 && c <= 0x06FF && u.row < kRows;
         arabic = arabic || joins;
-        ink += (joins ? leastArabicAtFloor(u) : advancesOf(u.row)[kFloor]) +
-               (before != 0 ? kernOf(kFloor, kernIndex(before, c)) : 0);
-        before = c;
+        ink += joins ? leastArabicAtFloor(u) : advancesOf(u.row)[kFloor];
+        letter = c;
         cut = ink > kMostInk;
         return !cut;
     });
