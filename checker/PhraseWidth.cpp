@@ -223,7 +223,7 @@ bool isBreakingSpace(char32_t c) {
 // whole pixel. Qt divides the position by the stop in 1/64 and rounds the
 // quotient, so a tab just short of a stop goes on to the next.
 std::int32_t tabAdvance(int size, std::int32_t x) {
-    const std::int32_t stop = (8 * kAdvance['x'][size] + 32) / 64 * 64;
+    const std::int32_t stop = (8 * kAdvance[std::size_t{'x'}][size] + 32) / 64 * 64;
     const std::int32_t quotient = (x * 64 + stop / 2) / stop; // in 1/64
     return (quotient / 64 + 1) * stop - x;
 }
