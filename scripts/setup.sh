@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   fonts-liberation fonts-urw-base35 fonts-dejavu-core fontconfig libfontconfig-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils dbus-daemon dbus-session-bus-common dbus-x11 at-spi2-core
   libbenchmark-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev file time
