@@ -70,14 +70,15 @@ namespace {
 // Reads the open file to its end into the builder, a piece at a time.
 // Reads at most `limit` bytes.
 template <class Builder>
-PhraseFileRead readInto(Builder &builder, int fd, const std::string &path,
-                        std::uint64_t fileBytes, std::size_t chunk, ReadProgress *progress,
-                        std::uint64_t limit = ~std::uint64_t{0}) {
+PhraseFileRead readInto(Builder &builder, int fd, const std::string &path, std::uint64_t fileBytes,
+                        std::size_t chunk, ReadProgress *progress, std::uint64_t limit,
+                        const ReadBytes &readBytes) {
     std::uint64_t total = 0;
     while (!builder.ended() && total < limit) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk, limit - total));
-        const ssize_t got = ::read(fd, builder.space(want), want);
+        char *into = builder.space(want);
+        const ssize_t got = readBytes ? readBytes(fd, into, want) : ::read(fd, into, want);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -103,7 +104,8 @@ PhraseFileRead readInto(Builder &builder, int fd, const std::string &path,
 }
 
 PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
-                               ReadProgress *progress, Keep keep, const ByteRange &range) {
+                               ReadProgress *progress, Keep keep, const ByteRange &range,
+                               const ReadBytes &readBytes) {
     // Non-blocking, so that a FIFO put in place of the file after the check
     // above cannot hold the program up; it is refused below.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -130,19 +132,20 @@ PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
     if (keep == Keep::Lines && !observer) {
         PhraseListLoader loader;
         loader.reserve(static_cast<std::size_t>(std::min(fileBytes, limit)) + kChunk);
-        return readInto(loader, fd.get(), path, fileBytes, kChunk, progress, limit);
+        return readInto(loader, fd.get(), path, fileBytes, kChunk, progress, limit, readBytes);
     }
     // A read that keeps nothing holds one line and one read at a time.
     PhraseListBuilder builder(observer, keep);
     builder.reserve(keep == Keep::Lines ? static_cast<std::size_t>(std::min(fileBytes, limit)) + kChunk
                                         : kMaxLineBytes + 2 * kChunk);
-    return readInto(builder, fd.get(), path, fileBytes, kChunk, progress, limit);
+    return readInto(builder, fd.get(), path, fileBytes, kChunk, progress, limit, readBytes);
 }
 
 } // namespace
 
 PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer,
-                              ReadProgress *progress, Keep keep, const ByteRange &range) {
+                              ReadProgress *progress, Keep keep, const ByteRange &range,
+                              const ReadBytes &readBytes) {
     const FileCheck check = checkPhraseFile(path);
     if (check.result == FileCheck::Result::NotFound)
         return {};
@@ -153,7 +156,7 @@ PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer,
         return unreachable;
     }
     try {
-        return readRegularFile(path, observer, progress, keep, range);
+        return readRegularFile(path, observer, progress, keep, range, readBytes);
     } catch (const std::bad_alloc &) {
         // A large file on a machine short of memory: an error like any other
         // file that cannot be read, and the list in use is kept.
