@@ -1,7 +1,10 @@
 #include "FakeDesktop.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <QTest>
@@ -30,6 +33,27 @@ QString fixturesParent() {
     QDir dir(QStringLiteral(KEST4_FIXTURES));
     dir.cdUp();
     return dir.path();
+}
+
+// A click and a key press as the window system queues them: delivered only
+// once the program turns to its events again.
+void postClick(QWidget *widget, QPoint at) {
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QCoreApplication::postEvent(widget,
+                                new QMouseEvent(QEvent::MouseButtonPress, local, global,
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget,
+                                new QMouseEvent(QEvent::MouseButtonRelease, local, global,
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+void postClick(QWidget *widget) {
+    postClick(widget, widget->rect().center());
+}
+void postKey(QWidget *widget, Qt::Key key, const QString &text) {
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(widget,
+                                new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
 }
 
 // Runs a test from another folder and returns to the old one afterwards.
@@ -68,6 +92,8 @@ private slots:
     void cancellingALoad();
     void closingOrQuittingDuringALoad_data();
     void closingOrQuittingDuringALoad();
+    void inputDuringALoadIsDropped_data();
+    void inputDuringALoadIsDropped();
     void noRoundStartInsideALoad();
 };
 
@@ -374,20 +400,29 @@ void TestRound::cancellingALoad() {
 }
 
 void TestRound::closingOrQuittingDuringALoad_data() {
+    QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("quit");
-    QTest::newRow("window closed") << false;
-    QTest::newRow("Quit") << true;
+    QTest::newRow("window closed") << "close" << false;
+    QTest::newRow("Quit") << "trigger" << true;
+    QTest::newRow("Quit clicked in the menu bar") << "click" << true;
+    QTest::newRow("Quit clicked, the click queued") << "queued click" << true;
 }
 
 void TestRound::closingOrQuittingDuringALoad() {
+    QFETCH(QString, how);
     QFETCH(bool, quit);
     Session s({}, {fixture("set.txt"), fixture("tworight.txt")});
     QVERIFY(s.show());
     const QStringList shown = phraseTexts(s);
     s.desktop->progress.clear();
     s.desktop->onProgress = [&] {
-        if (quit)
+        const QPoint quitPlace = s.window->MainMenu1->actionGeometry(s.window->mQuit1).center();
+        if (how == "trigger")
             s.window->mQuit1->trigger();
+        else if (how == "click")
+            QTest::mouseClick(s.window->MainMenu1, Qt::LeftButton, {}, quitPlace);
+        else if (how == "queued click")
+            postClick(s.window->MainMenu1, quitPlace);
         else
             s.window->close();
     };
@@ -399,6 +434,64 @@ void TestRound::closingOrQuittingDuringALoad() {
     QCOMPARE(phraseTexts(s), shown);
     QVERIFY(!s.window->isVisible());
     QCOMPARE(s.desktop->endRequests, quit ? 1 : 0);
+}
+
+void TestRound::inputDuringALoadIsDropped_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("afterTheLastUpdate");
+    for (const bool last : {false, true}) {
+        const char *when = last ? "after the last progress" : "during the read";
+        for (const char *input :
+             {"click on a phrase", "click on a letter button", "Space on a letter button"})
+            QTest::newRow(qPrintable(QString("%1, %2").arg(input, when))) << input << last;
+    }
+}
+
+// The learner clicks and types while the file is read and the window shows
+// the old problem (and no progress yet, or no more of it). None of it reaches
+// the new round, whose first problem the learner has not yet seen.
+void TestRound::inputDuringALoadIsDropped() {
+    QFETCH(QString, input);
+    QFETCH(bool, afterTheLastUpdate);
+    Session s({}, {fixture("set.txt"), fixture("set.txt")});
+    QVERIFY(s.show());
+    s.clickButton(s.wrongSlot());
+    QCOMPARE(s.window->laClUsed->text(), QString("1"));
+    const auto queueInput = [&] {
+        if (input == "click on a phrase") {
+            for (QLabel *phrase : s.phrases())
+                postClick(phrase);
+        } else if (input == "click on a letter button") {
+            for (QPushButton *button : s.buttons())
+                postClick(button);
+        } else {
+            for (QPushButton *button : s.buttons())
+                postKey(button, Qt::Key_Space, " ");
+        }
+    };
+    bool queued = false;
+    s.desktop->onRead = [&] {
+        if (!afterTheLastUpdate)
+            queueInput();
+    };
+    s.desktop->onProgress = [&] {
+        if (afterTheLastUpdate && !queued &&
+            s.desktop->progress.constLast().first == s.desktop->progress.constLast().second) {
+            queued = true;
+            queueInput();
+        }
+    };
+    s.window->Startround1->trigger();
+    QVERIFY(!afterTheLastUpdate || queued);
+    QVERIFY(s.rightSlot() >= 0);
+    QTest::qWait(50);
+    QCOMPARE(s.window->laClUsed->text(), QString("0"));
+    QCOMPARE(s.window->laPDone->text(), QString("0"));
+    QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));
+    QVERIFY(s.desktop->messages.isEmpty());
+    // Input made once the round has started is taken as ever.
+    s.clickPhrase(s.wrongSlot());
+    QCOMPARE(s.window->laClUsed->text(), QString("1"));
 }
 
 QTEST_MAIN(TestRound)
