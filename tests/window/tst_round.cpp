@@ -1,14 +1,19 @@
 #include "FakeDesktop.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 
 #include <QTest>
+#include <chrono>
 #include <cstdio>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +61,19 @@ void postKey(QWidget *widget, Qt::Key key, const QString &text) {
                                 new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
 }
 
+// A file of `bytes` bytes of right and wrong lines, in `dir`.
+QString bigFile(const QTemporaryDir &dir, qsizetype bytes) {
+    const QString path = dir.filePath("big.txt");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray text;
+    while (text.size() < bytes)
+        text += "rright phrase\nwwrong phrase|why\n";
+    file.write(text);
+    return path;
+}
+
 // Runs a test from another folder and returns to the old one afterwards.
 class InFolder {
 public:
@@ -94,6 +112,7 @@ private slots:
     void closingOrQuittingDuringALoad();
     void inputDuringALoadIsDropped_data();
     void inputDuringALoadIsDropped();
+    void aSlowReadShowsProgressSoonAndCancelsAtOnce();
     void noRoundStartInsideALoad();
 };
 
@@ -492,6 +511,45 @@ void TestRound::inputDuringALoadIsDropped() {
     // Input made once the round has started is taken as ever.
     s.clickPhrase(s.wrongSlot());
     QCOMPARE(s.window->laClUsed->text(), QString("1"));
+}
+
+// A file on a medium that delivers about 100 KB a second: the reads are
+// sized so that the progress dialog still comes after about a third of a
+// second, and its Cancel ends the read at once.
+void TestRound::aSlowReadShowsProgressSoonAndCancelsAtOnce() {
+    QTemporaryDir dir;
+    const QString big = bigFile(dir, 1'000'000);
+    Session s({}, {fixture("set.txt"), big});
+    QVERIFY(s.show());
+    const QStringList shown = phraseTexts(s);
+    s.desktop->realProgressDialog = true;
+    s.desktop->readBytes = [](int fd, char *into, std::size_t bytes) {
+        std::this_thread::sleep_for(std::chrono::microseconds(10) * static_cast<long>(bytes));
+        return static_cast<std::ptrdiff_t>(::read(fd, into, bytes));
+    };
+    QElapsedTimer clock;
+    qint64 shownAt = -1;
+    s.desktop->onProgress = [&] {
+        auto *dialog = s.window->findChild<QProgressDialog *>("LoadProgress");
+        if (shownAt >= 0 || !dialog || !dialog->isVisible())
+            return;
+        shownAt = clock.elapsed();
+        auto *cancel = dialog->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    };
+    clock.start();
+    s.window->Startround1->trigger();
+    const qint64 endedAt = clock.elapsed();
+    QVERIFY2(shownAt >= 0, qPrintable(QString("load ended after %1 ms").arg(endedAt)));
+    // A third of a second, with room for a busy machine.
+    QVERIFY2(shownAt < 1500, qPrintable(QString("dialog after %1 ms").arg(shownAt)));
+    QVERIFY2(endedAt - shownAt < 500,
+             qPrintable(QString("cancelled after %1 ms").arg(endedAt - shownAt)));
+    QCOMPARE(s.desktop->messageTexts(), QStringList{kCancelled});
+    QCOMPARE(s.window->session().LastIndex(), 7);
+    QCOMPARE(phraseTexts(s), shown);
+    QVERIFY(!s.window->findChild<QProgressDialog *>());
 }
 
 QTEST_MAIN(TestRound)
