@@ -4,8 +4,10 @@
 
 #include "Texts.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QMenuBar>
 #include <QPointer>
@@ -146,6 +148,19 @@ private:
     QMenuBar *menuBar_;
 };
 
+// Delivers what is pending. The window system reads input as it comes and
+// passes it on a turn of the event loop later, so the loop turns until a
+// turn finds nothing to deliver: at least twice, and at most ten times (a
+// timer that always fires ends it).
+void deliverPending() {
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return;
+    for (int turn = 0; turn < 10; ++turn)
+        if (!dispatcher->processEvents(QEventLoop::AllEvents) && turn > 0)
+            break;
+}
+
 } // namespace
 
 void TKest4f1::StartRoundClick() {
@@ -215,7 +230,7 @@ RoundOutcome TKest4f1::LoadPhraseFile() {
         // The window repaints where the progress dialog was, and the input
         // queued during the read is delivered, to be dropped, before the
         // window takes input again.
-        QCoreApplication::processEvents();
+        deliverPending();
         setTakingInput(true);
         // Disabled, the controls lost the focus; it goes back where it was.
         if (focused && !focusWidget() && focused->isEnabled())

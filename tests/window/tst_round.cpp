@@ -457,13 +457,13 @@ void TestRound::closingOrQuittingDuringALoad() {
 
 void TestRound::inputDuringALoadIsDropped_data() {
     QTest::addColumn<QString>("input");
-    QTest::addColumn<bool>("afterTheLastUpdate");
-    for (const bool last : {false, true}) {
-        const char *when = last ? "after the last progress" : "during the read";
+    QTest::addColumn<QString>("when");
+    // The window system reads input as it comes, and passes it on a turn
+    // of the event loop later.
+    for (const char *when : {"during the read", "after the last progress", "a turn later"})
         for (const char *input :
              {"click on a phrase", "click on a letter button", "Space on a letter button"})
-            QTest::newRow(qPrintable(QString("%1, %2").arg(input, when))) << input << last;
-    }
+            QTest::newRow(qPrintable(QString("%1, %2").arg(input, when))) << input << when;
 }
 
 // The learner clicks and types while the file is read and the window shows
@@ -471,7 +471,7 @@ void TestRound::inputDuringALoadIsDropped_data() {
 // the new round, whose first problem the learner has not yet seen.
 void TestRound::inputDuringALoadIsDropped() {
     QFETCH(QString, input);
-    QFETCH(bool, afterTheLastUpdate);
+    QFETCH(QString, when);
     Session s({}, {fixture("set.txt"), fixture("set.txt")});
     QVERIFY(s.show());
     s.clickButton(s.wrongSlot());
@@ -490,18 +490,20 @@ void TestRound::inputDuringALoadIsDropped() {
     };
     bool queued = false;
     s.desktop->onRead = [&] {
-        if (!afterTheLastUpdate)
+        if (when == "during the read")
             queueInput();
+        else if (when == "a turn later")
+            QMetaObject::invokeMethod(s.window.get(), queueInput, Qt::QueuedConnection);
     };
     s.desktop->onProgress = [&] {
-        if (afterTheLastUpdate && !queued &&
+        if (when == "after the last progress" && !queued &&
             s.desktop->progress.constLast().first == s.desktop->progress.constLast().second) {
             queued = true;
             queueInput();
         }
     };
     s.window->Startround1->trigger();
-    QVERIFY(!afterTheLastUpdate || queued);
+    QVERIFY(when != "after the last progress" || queued);
     QVERIFY(s.rightSlot() >= 0);
     QTest::qWait(50);
     QCOMPARE(s.window->laClUsed->text(), QString("0"));
