@@ -1,12 +1,16 @@
 #include "Controls.h"
 
 #include <QChildEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +83,34 @@ QList<qsizetype> graphemeEnds(const QString &text) {
     for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
         ends << at;
     return ends;
+}
+
+// The lines `text` takes in `font` in lines `width` wide, each as it is
+// written, spaces included; a word longer than a line is broken.
+QStringList linesOf(const QString &text, const QFont &font, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Tooltip text that shows `lines` exactly as written: not read as markup,
+// every space kept, and broken only between the lines (a tooltip's own
+// wrapping breaks no word).
+QString plainToolTip(const QStringList &lines) {
+    QStringList escaped;
+    for (const QString &line : lines)
+        escaped << line.toHtmlEscaped();
+    return QStringLiteral("<p style=\"white-space:pre\">") + escaped.join(QLatin1String("<br>")) +
+           QStringLiteral("</p>");
 }
 
 } // namespace
@@ -216,6 +248,28 @@ void PhraseLabel::paintEvent(QPaintEvent *event) {
     }
     painter.setPen(QPen(palette().brush(foregroundRole()), 1));
     layout.draw(&painter, area.topLeft());
+}
+
+bool PhraseLabel::event(QEvent *event) {
+    if (event->type() != QEvent::ToolTip || toolTip().isEmpty())
+        return QLabel::event(event);
+    // The whole phrase as plain text, in lines of a length comfortable to
+    // read; a phrase too tall for the screen so takes its whole width.
+    const QPoint at = static_cast<QHelpEvent *>(event)->globalPos();
+    const QScreen *screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = this->screen();
+    const QRect room = screen->availableGeometry();
+    const QFont font = QToolTip::font();
+    const QFontMetrics metrics(font);
+    // The tooltip's frame and margins, with some to spare.
+    const int frame = 4 * metrics.averageCharWidth();
+    QStringList lines =
+        linesOf(toolTip(), font, std::min(75 * metrics.averageCharWidth(), room.width() * 4 / 5));
+    if (lines.size() * metrics.lineSpacing() > room.height() - frame)
+        lines = linesOf(toolTip(), font, room.width() - frame);
+    QToolTip::showText(at, plainToolTip(lines), this, QRect(), toolTipDuration());
+    return true;
 }
 
 void TextLabel::setCaption(const QString &text) {

@@ -17,7 +17,9 @@ namespace kest4 {
 //
 // The label lays its text out and draws it itself, with the one layout that
 // decides the fit, so what is measured is what is drawn, whatever characters
-// the phrase holds: tabs, right-to-left scripts, marks, controls.
+// the phrase holds: tabs, right-to-left scripts, marks, controls. The
+// tooltip holds the phrase as written; the label shows it as plain text,
+// wrapped to fit the screen.
 class PhraseLabel : public QLabel {
     Q_OBJECT
 
@@ -29,6 +31,7 @@ signals:
     void clicked();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

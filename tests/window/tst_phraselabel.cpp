@@ -2,8 +2,11 @@
 
 #include "Controls.h"
 
+#include <QHelpEvent>
 #include <QPaintEngine>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace {
 
@@ -103,6 +106,14 @@ const QString kHebrew = QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5
 const QString kArabic =
     QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 ");
 
+// The tooltip on show, or null.
+QLabel *shownToolTip() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return qobject_cast<QLabel *>(w);
+    return nullptr;
+}
+
 } // namespace
 
 class TestPhraseLabel : public QObject {
@@ -113,6 +124,8 @@ private slots:
     void shownWholeOrCut();
     void ordinaryPhrasesLookAsALabelDrawsThem_data();
     void ordinaryPhrasesLookAsALabelDrawsThem();
+    void toolTipShowsThePhraseAsWritten_data();
+    void toolTipShowsThePhraseAsWritten();
 };
 
 void TestPhraseLabel::shownWholeOrCut_data() {
@@ -234,6 +247,51 @@ void TestPhraseLabel::ordinaryPhrasesLookAsALabelDrawsThem() {
     label->render(&drawn);
     plain.render(&expected);
     QVERIFY(drawn == expected);
+}
+
+void TestPhraseLabel::toolTipShowsThePhraseAsWritten_data() {
+    QTest::addColumn<QString>("phrase");
+    QTest::newRow("markup") << QString("<i>not italic</i> & <b>not bold</b> ").repeated(30);
+    QTest::newRow("a comment's start")
+        << words(900) + " <!-- the fault may be here: everything after this is shown";
+    QTest::newRow("a tag's start") << "<p " + words(1000);
+    QTest::newRow("one word of 1000 letters") << QString(1000, 'x');
+    QTest::newRow("one word of 3000 letters") << QString(3000, 'w');
+    QTest::newRow("spaces and tabs kept") << ("a    b\t\tc  " + words(60)).repeated(14);
+    QTest::newRow("no-break spaces") << QString::fromUtf8("a\u00A0b\u00A0c ").repeated(300);
+    QTest::newRow("Arabic then English") << kArabic + words(1000);
+    QTest::newRow("4000 characters") << words(4000);
+}
+
+// A cut phrase's tooltip shows the phrase as written, markup and spaces
+// included, in lines no wider than the screen.
+void TestPhraseLabel::toolTipShowsThePhraseAsWritten() {
+    QFETCH(QString, phrase);
+    Session s;
+    QVERIFY(s.show());
+    kest4::PhraseLabel *label = s.window->lQ1;
+    label->setPhrase(phrase);
+    QVERIFY(!label->toolTip().isEmpty());
+    const QPoint at(20, 20);
+    QHelpEvent hover(QEvent::ToolTip, at, label->mapToGlobal(at));
+    QApplication::sendEvent(label, &hover);
+    QLabel *tip = shownToolTip();
+    QVERIFY(tip);
+    QTextDocument shown;
+    shown.setHtml(tip->text());
+    const QString lineBreaks =
+        QString(QChar(QChar::LineSeparator)) + QChar(QChar::ParagraphSeparator);
+    QString text = shown.toRawText();
+    text.removeIf([&](QChar c) { return lineBreaks.contains(c); });
+    QCOMPARE(text, phrase);
+    const QRect screen = tip->screen()->geometry();
+    QVERIFY2(tip->width() <= screen.width(), qPrintable(QString::number(tip->width())));
+    QVERIFY2(screen.contains(tip->geometry()), qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                              .arg(tip->x())
+                                                              .arg(tip->y())
+                                                              .arg(tip->width())
+                                                              .arg(tip->height())));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestPhraseLabel)
