@@ -14,12 +14,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kest4 {
 
+void PhraseLabel::mousePressEvent(QMouseEvent *event) {
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        pressed_ = true;
+}
+
 void PhraseLabel::mouseReleaseEvent(QMouseEvent *event) {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool pressed = std::exchange(pressed_, false);
+    if (pressed && rect().contains(event->position().toPoint()))
         emit clicked();
 }
 

@@ -33,10 +33,14 @@ signals:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     bool fits(const QFont &font, const QString &text) const;
+    // A click is a press and its release on the label: a release whose
+    // press was not taken (made while a load dropped input) answers nothing.
+    bool pressed_ = false;
     QString brokenWords(const QFont &font, const QString &text) const;
     QString cutText(const QFont &font, const QString &text) const;
     std::optional<QFont> layoutFont_;

@@ -42,6 +42,13 @@ QString fixturesParent() {
 
 // A click and a key press as the window system queues them: delivered only
 // once the program turns to its events again.
+void postMouse(QEvent::Type type, QWidget *widget) {
+    const QPointF local(widget->rect().center());
+    const bool press = type == QEvent::MouseButtonPress;
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(type, local, widget->mapToGlobal(local), Qt::LeftButton,
+                                press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+}
 void postClick(QWidget *widget, QPoint at) {
     const QPointF local(at);
     const QPointF global(widget->mapToGlobal(at));
@@ -462,7 +469,8 @@ void TestRound::inputDuringALoadIsDropped_data() {
     // of the event loop later.
     for (const char *when : {"during the read", "after the last progress", "a turn later"})
         for (const char *input :
-             {"click on a phrase", "click on a letter button", "Space on a letter button"})
+             {"click on a phrase", "click on a letter button", "Space on a letter button",
+              "a phrase pressed, released after the load"})
             QTest::newRow(qPrintable(QString("%1, %2").arg(input, when))) << input << when;
 }
 
@@ -483,6 +491,9 @@ void TestRound::inputDuringALoadIsDropped() {
         } else if (input == "click on a letter button") {
             for (QPushButton *button : s.buttons())
                 postClick(button);
+        } else if (input == "a phrase pressed, released after the load") {
+            for (QLabel *phrase : s.phrases())
+                postMouse(QEvent::MouseButtonPress, phrase);
         } else {
             for (QPushButton *button : s.buttons())
                 postKey(button, Qt::Key_Space, " ");
@@ -505,6 +516,10 @@ void TestRound::inputDuringALoadIsDropped() {
     s.window->Startround1->trigger();
     QVERIFY(when != "after the last progress" || queued);
     QVERIFY(s.rightSlot() >= 0);
+    // A press dropped during the load makes no click of the release after it.
+    if (input == "a phrase pressed, released after the load")
+        for (QLabel *phrase : s.phrases())
+            postMouse(QEvent::MouseButtonRelease, phrase);
     QTest::qWait(50);
     QCOMPARE(s.window->laClUsed->text(), QString("0"));
     QCOMPARE(s.window->laPDone->text(), QString("0"));
