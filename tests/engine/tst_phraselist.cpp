@@ -619,6 +619,8 @@ void TestPhraseList::namesAreBytes() {
     // The message names the file readably, as valid UTF-8.
     QVERIFY(read.error.find("\u00E9\u00E9\u00E9") != std::string::npos);
     QVERIFY(detectEncoding(read.error) != TextEncoding::Windows1252);
+    // Qt cannot name the Latin-1 file to remove it with its folder.
+    std::remove(latin1.c_str());
 }
 
 QTEST_APPLESS_MAIN(TestPhraseList)
