@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -67,17 +68,79 @@ FileCheck checkPhraseFile(const std::string &path) {
 
 namespace {
 
-// Reads the open file to its end into the builder, a piece at a time.
-// Reads at most `limit` bytes.
+// Sizes the reads of a file so that each takes about kReadTime, whatever
+// the medium: the progress is told between reads, and only then does the
+// window answer, paint, cancel or close. The size follows how fast the file
+// has come lately (its bytes over the wall time since the reading began, the
+// older part counting less): it starts small, at most doubles from one read
+// to the next, and drops at once after a read that took too long. From a
+// local disk or the page cache the reads reach the largest size within a few
+// reads; from a share of 170 KB/s they are about 8 KB.
+class ReadSizer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit ReadSizer(std::size_t largest)
+        : largest_(largest), size_(std::min(kFirstRead, largest)), lastEnd_(Clock::now()) {}
+
+    std::size_t size() const { return size_; }
+
+    // A read of `bytes` that began at `start` has just ended.
+    void took(std::size_t bytes, Clock::time_point start) {
+        const Clock::time_point end = Clock::now();
+        const Clock::duration read = end - start;
+        if (read > kReadTime) {
+            // A slow read: what came before says nothing of the medium now.
+            bytes_ = static_cast<double>(bytes);
+            time_ = read;
+        } else {
+            bytes_ += static_cast<double>(bytes);
+            time_ += end - lastEnd_;
+        }
+        lastEnd_ = end;
+        while (time_ > kMemory) {
+            bytes_ /= 2;
+            time_ /= 2;
+        }
+        const double seconds = std::chrono::duration<double>(time_).count();
+        const double fits =
+            seconds > 0 ? bytes_ / seconds * std::chrono::duration<double>(kReadTime).count()
+                        : static_cast<double>(largest_);
+        const double next = std::min(fits, 2.0 * static_cast<double>(size_));
+        size_ = next >= static_cast<double>(largest_)
+                    ? largest_
+                    : std::max(kSmallestRead,
+                               static_cast<std::size_t>(next) / kSmallestRead * kSmallestRead);
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kReadTime{50};
+    // How much of the past the speed is judged on.
+    static constexpr std::chrono::milliseconds kMemory{500};
+    static constexpr std::size_t kFirstRead = 1024;
+    static constexpr std::size_t kSmallestRead = 512;
+
+    std::size_t largest_;
+    std::size_t size_;
+    Clock::time_point lastEnd_;
+    double bytes_ = 0;
+    Clock::duration time_{};
+};
+
+// Reads the open file to its end into the builder, a piece at a time, each
+// at most `largest` bytes. Reads at most `limit` bytes.
 template <class Builder>
-PhraseFileRead readInto(Builder &builder, int fd, const std::string &path,
-                        std::uint64_t fileBytes, std::size_t chunk, ReadProgress *progress,
-                        std::uint64_t limit = ~std::uint64_t{0}) {
+PhraseFileRead readInto(Builder &builder, int fd, const std::string &path, std::uint64_t fileBytes,
+                        std::size_t largest, ReadProgress *progress, std::uint64_t limit,
+                        const ReadBytes &readBytes) {
     std::uint64_t total = 0;
+    ReadSizer sizer(largest);
     while (!builder.ended() && total < limit) {
         const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk, limit - total));
-        const ssize_t got = ::read(fd, builder.space(want), want);
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizer.size(), limit - total));
+        char *into = builder.space(want);
+        const ReadSizer::Clock::time_point start = ReadSizer::Clock::now();
+        const ssize_t got = readBytes ? readBytes(fd, into, want) : ::read(fd, into, want);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -85,6 +148,7 @@ PhraseFileRead readInto(Builder &builder, int fd, const std::string &path,
         }
         if (got == 0)
             break;
+        sizer.took(static_cast<std::size_t>(got), start);
         total += static_cast<std::uint64_t>(got);
         // The file may have grown since it was measured.
         if (total > kMaxPhraseFileBytes)
@@ -103,7 +167,8 @@ PhraseFileRead readInto(Builder &builder, int fd, const std::string &path,
 }
 
 PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
-                               ReadProgress *progress, Keep keep, const ByteRange &range) {
+                               ReadProgress *progress, Keep keep, const ByteRange &range,
+                               const ReadBytes &readBytes) {
     // Non-blocking, so that a FIFO put in place of the file after the check
     // above cannot hold the program up; it is refused below.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -125,24 +190,26 @@ PhraseFileRead readRegularFile(const std::string &path, LineObserver *observer,
     const std::uint64_t limit = range.to > range.from ? range.to - range.from : 0;
 
     // Room for the whole file and one more read: the reads go straight into
-    // the list's buffer, and room that is never written costs nothing.
+    // the list's buffer, and room that is never written costs nothing. Reads
+    // are at most kChunk bytes, fewer on a slow medium.
     constexpr std::size_t kChunk = 1 << 18;
     if (keep == Keep::Lines && !observer) {
         PhraseListLoader loader;
         loader.reserve(static_cast<std::size_t>(std::min(fileBytes, limit)) + kChunk);
-        return readInto(loader, fd.get(), path, fileBytes, kChunk, progress, limit);
+        return readInto(loader, fd.get(), path, fileBytes, kChunk, progress, limit, readBytes);
     }
     // A read that keeps nothing holds one line and one read at a time.
     PhraseListBuilder builder(observer, keep);
     builder.reserve(keep == Keep::Lines ? static_cast<std::size_t>(std::min(fileBytes, limit)) + kChunk
                                         : kMaxLineBytes + 2 * kChunk);
-    return readInto(builder, fd.get(), path, fileBytes, kChunk, progress, limit);
+    return readInto(builder, fd.get(), path, fileBytes, kChunk, progress, limit, readBytes);
 }
 
 } // namespace
 
 PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer,
-                              ReadProgress *progress, Keep keep, const ByteRange &range) {
+                              ReadProgress *progress, Keep keep, const ByteRange &range,
+                              const ReadBytes &readBytes) {
     const FileCheck check = checkPhraseFile(path);
     if (check.result == FileCheck::Result::NotFound)
         return {};
@@ -153,7 +220,7 @@ PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer,
         return unreachable;
     }
     try {
-        return readRegularFile(path, observer, progress, keep, range);
+        return readRegularFile(path, observer, progress, keep, range, readBytes);
     } catch (const std::bad_alloc &) {
         // A large file on a machine short of memory: an error like any other
         // file that cannot be read, and the list in use is kept.

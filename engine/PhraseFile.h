@@ -2,7 +2,9 @@
 
 #include "PhraseList.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kest4 {
@@ -49,16 +51,21 @@ struct ByteRange {
     std::uint64_t to = ~std::uint64_t{0};
 };
 
+// How the bytes of an open file are read: as by ::read (the bytes read,
+// 0 at the end, -1 with errno set). The reader takes another only where a
+// test stands in for a slow medium.
+using ReadBytes = std::function<std::ptrdiff_t(int fd, char *into, std::size_t bytes)>;
+
 // Reads and cleans a phrase file in one pass. Nothing is shared with any
 // earlier list: on NotFound, Failed and Stopped the caller keeps what it had.
 // With Keep::Nothing the lines pass the observer and are not kept: the list
 // has no lines, only the counts of each kind and the encoding.
 // A range reads that part of the file as if it were the whole (for readers
 // that split a file where a line starts): its lines are numbered from 1 and
-// its phrases from 0.
+// its phrases from 0. Without `readBytes` the file is read by ::read.
 PhraseFileRead readPhraseFile(const std::string &path, LineObserver *observer = nullptr,
                               ReadProgress *progress = nullptr, Keep keep = Keep::Lines,
-                              const ByteRange &range = {});
+                              const ByteRange &range = {}, const ReadBytes &readBytes = {});
 
 // A file name for messages: its bytes as UTF-8 when they are, else as
 // Windows-1252, so that any name on disk can be shown.

@@ -10,9 +10,16 @@ namespace kest4 {
 
 // The phrase label of an answer slot: a click on it answers the slot. A
 // phrase is always shown whole: one that does not fit the label in the
-// layout's font is drawn smaller, step by step down to a floor; only past
-// that is it cut with an ellipsis, and then the whole text is its tooltip
-// and accessible description.
+// layout's font is drawn smaller, step by step down to a floor, then with a
+// word too long for a line broken; only past that is it cut with an
+// ellipsis, and then the whole text is its tooltip and accessible
+// description.
+//
+// The label lays its text out and draws it itself, with the one layout that
+// decides the fit, so what is measured is what is drawn, whatever characters
+// the phrase holds: tabs, right-to-left scripts, marks, controls. The
+// tooltip holds the phrase as written; the label shows it as plain text,
+// wrapped to fit the screen.
 class PhraseLabel : public QLabel {
     Q_OBJECT
 
@@ -24,11 +31,21 @@ signals:
     void clicked();
 
 protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     bool fits(const QFont &font, const QString &text) const;
+    // A click is a press and its release on the label: a release whose
+    // press was not taken (made while a load dropped input) answers nothing.
+    bool pressed_ = false;
+    QString brokenWords(const QFont &font, const QString &text) const;
+    QString cutText(const QFont &font, const QString &text) const;
     std::optional<QFont> layoutFont_;
+    // The phrase's direction, which its shown text is laid out in.
+    Qt::LayoutDirection direction_ = Qt::LeftToRight;
 };
 
 // The smallest size a phrase is drawn in, in pixels.

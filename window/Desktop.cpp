@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -39,10 +40,14 @@ public:
         if (!dialog_) {
             if (clock_.elapsed() < delay_.count())
                 return true;
-            dialog_ =
-                std::make_unique<QProgressDialog>(fromUtf8(loadingText(fileName_.toStdString())),
-                                                  fromUtf8(kCancelWord), 0, 100, parent_);
+            dialog_ = std::make_unique<QProgressDialog>(parent_);
             dialog_->setObjectName(QStringLiteral("LoadProgress"));
+            dialog_->setRange(0, 100);
+            // The file's name is shown as it is written, never as markup.
+            auto *label = new QLabel;
+            label->setTextFormat(Qt::PlainText);
+            dialog_->setLabel(label);
+            dialog_->setLabelText(fromUtf8(loadingText(fileName_.toStdString())));
             // Only a deliberate Cancel stops the read: an Enter still held
             // from choosing the file must not.
             auto *cancel = new QPushButton(fromUtf8(kCancelWord));

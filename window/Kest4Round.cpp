@@ -4,10 +4,13 @@
 
 #include "Texts.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QMenuBar>
+#include <QPointer>
 #include <QScopedValueRollback>
 
 using namespace kest4;
@@ -72,6 +75,92 @@ private:
     const bool &endRequested_;
 };
 
+// What the learner does with mouse, keys, wheel, touch or pen.
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// While it lives, drops the learner's input to the window: its controls,
+// their shortcuts and whatever is still queued for them. Only the menu bar
+// takes input (Quit is its one command left enabled during a load), and
+// other windows take theirs as ever: the progress dialog's Cancel. A close
+// of the window is no input and passes.
+class InputDrop : public QObject {
+public:
+    InputDrop(QWidget *window, QMenuBar *menuBar) : window_(window), menuBar_(menuBar) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputDrop() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputDrop(const InputDrop &) = delete;
+    InputDrop &operator=(const InputDrop &) = delete;
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        return isUserInput(event->type()) && inWindow(watched);
+    }
+
+private:
+    // Whether `object` is the window, one of its controls or one of their
+    // actions and shortcuts, outside the menu bar.
+    bool inWindow(QObject *object) const {
+        while (object && !object->isWidgetType())
+            object = object->parent();
+        for (auto *widget = static_cast<QWidget *>(object); widget;
+             widget = widget->parentWidget()) {
+            if (widget == menuBar_)
+                return false;
+            if (widget == window_)
+                return true;
+            // A dialog of its own, such as the progress dialog.
+            if (widget->isWindow() && widget->windowType() != Qt::Popup)
+                return false;
+        }
+        return false;
+    }
+
+    QWidget *window_;
+    QMenuBar *menuBar_;
+};
+
+// Delivers what is pending. The window system reads input as it comes and
+// passes it on a turn of the event loop later, so the loop turns until a
+// turn finds nothing to deliver: at least twice, and at most ten times (a
+// timer that always fires ends it).
+void deliverPending() {
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return;
+    for (int turn = 0; turn < 10; ++turn)
+        if (!dispatcher->processEvents(QEventLoop::AllEvents) && turn > 0)
+            break;
+}
+
 } // namespace
 
 void TKest4f1::StartRoundClick() {
@@ -125,14 +214,31 @@ RoundOutcome TKest4f1::LoadPhraseFile() {
     PhraseFileRead read;
     {
         // While the file is read, only the progress dialog's Cancel, a close
-        // of the window and Quit are taken.
-        const std::unique_ptr<LoadProgress> shown = desktop_->startLoadProgress(
-            this, QString::fromStdString(displayName(questionFile_)));
-        RoundReadProgress progress(*shown, endRequested_);
+        // of the window and Quit are taken. What the learner does in the
+        // window meanwhile is dropped, also what is still queued when the
+        // read ends: it was aimed at the problem on screen before, not at
+        // the new round's.
+        const InputDrop dropInput(this, MainMenu1);
+        const QPointer<QWidget> focused = focusWidget();
         setTakingInput(false);
-        read = desktop_->readPhraseFile(questionFile_, &progress);
+        {
+            const std::unique_ptr<LoadProgress> shown = desktop_->startLoadProgress(
+                this, QString::fromStdString(displayName(questionFile_)));
+            RoundReadProgress progress(*shown, endRequested_);
+            read = desktop_->readPhraseFile(questionFile_, &progress);
+        }
+        // The window repaints where the progress dialog was, and the input
+        // queued during the read is delivered, to be dropped, before the
+        // window takes input again.
+        deliverPending();
         setTakingInput(true);
+        // Disabled, the controls lost the focus; it goes back where it was.
+        if (focused && !focusWidget() && focused->isEnabled())
+            focused->setFocus();
     }
+    // Quit or a close of the window may come as late as that.
+    if (endRequested_)
+        return RoundOutcome::Ended;
     switch (read.status) {
     case PhraseFileRead::Status::NotFound:
         return RoundOutcome::NotFound;
@@ -141,13 +247,10 @@ RoundOutcome TKest4f1::LoadPhraseFile() {
         desktop_->showError(this, QString::fromStdString(read.error));
         return RoundOutcome::Unreadable;
     case PhraseFileRead::Status::Stopped:
-        return endRequested_ ? RoundOutcome::Ended : RoundOutcome::Cancelled;
+        return RoundOutcome::Cancelled;
     case PhraseFileRead::Status::Loaded:
         break;
     }
     session_.replaceList(std::move(read.list));
-    // Let the window repaint, but take no click or command until the round
-    // has started.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return ValidatePhraseList(session_.list()) ? RoundOutcome::Ready : RoundOutcome::BadData;
 }

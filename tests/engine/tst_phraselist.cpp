@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kest4;
@@ -133,6 +135,9 @@ private slots:
     void notEnoughMemoryIsAnError();
     void unreachableIsNotNotFound();
     void readingReportsProgressAndCanStop();
+    void aSlowMediumStillReportsProgressOften_data();
+    void aSlowMediumStillReportsProgressOften();
+    void aFastMediumIsReadInLargePieces();
     void namesAreBytes();
 };
 
@@ -511,6 +516,92 @@ void TestPhraseList::readingReportsProgressAndCanStop() {
     QCOMPARE(stopped.list.count(), 0);
 }
 
+void TestPhraseList::aSlowMediumStillReportsProgressOften_data() {
+    QTest::addColumn<int>("microsecondsPerByte");
+    QTest::newRow("a share of about 170 KB/s") << 6;
+    QTest::newRow("a share of about 20 KB/s") << 50;
+}
+
+// Each read waits for its bytes as a slow network share does, so that a
+// read of many bytes takes long. The reads are sized to the medium: the
+// progress (and with it the window, its Cancel and its close) comes several
+// times a second however slowly the bytes come, and a stop asked for at any
+// moment ends the read within a fraction of a second.
+void TestPhraseList::aSlowMediumStillReportsProgressOften() {
+    QFETCH(int, microsecondsPerByte);
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.txt");
+    QByteArray file;
+    while (file.size() < 2'000'000)
+        file += "rright\nwwrong|why\n";
+    writeFile(path, file);
+
+    const auto perByte = std::chrono::microseconds(microsecondsPerByte);
+    const ReadBytes slowRead = [perByte](int fd, char *into, std::size_t bytes) {
+        std::this_thread::sleep_for(perByte * static_cast<long>(bytes));
+        return static_cast<std::ptrdiff_t>(::read(fd, into, bytes));
+    };
+    struct Timed : ReadProgress {
+        Clock::time_point last;
+        Clock::time_point stopAt;
+        Clock::duration longestGap{};
+        int calls = 0;
+        bool carryOn(std::uint64_t, std::uint64_t) override {
+            const Clock::time_point now = Clock::now();
+            longestGap = std::max(longestGap, now - last);
+            last = now;
+            ++calls;
+            return now < stopAt;
+        }
+    } timed;
+    timed.last = Clock::now();
+    timed.stopAt = timed.last + milliseconds(700);
+    const PhraseFileRead read =
+        readPhraseFile(path.toStdString(), nullptr, &timed, Keep::Lines, {}, slowRead);
+    const Clock::time_point ended = Clock::now();
+
+    QCOMPARE(read.status, PhraseFileRead::Status::Stopped);
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration_cast<milliseconds>(d).count();
+    };
+    // About 50 ms a read; the bounds leave room for a busy machine.
+    QVERIFY2(timed.longestGap < milliseconds(250),
+             qPrintable(QString("longest wait for progress: %1 ms").arg(ms(timed.longestGap))));
+    QVERIFY2(timed.calls >= 5, qPrintable(QString("progress reports: %1").arg(timed.calls)));
+    QVERIFY2(ended - timed.stopAt < milliseconds(250),
+             qPrintable(QString("stopped %1 ms late").arg(ms(ended - timed.stopAt))));
+}
+
+// A file that comes fast is read in the largest pieces after a few small
+// first reads, so that a local load costs no more calls than it must.
+void TestPhraseList::aFastMediumIsReadInLargePieces() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.txt");
+    QByteArray file;
+    while (file.size() < 16'000'000)
+        file += "rright phrase number one\nwwrong phrase|and why it is wrong\n";
+    writeFile(path, file);
+
+    std::vector<std::size_t> asked;
+    const ReadBytes recorded = [&asked](int fd, char *into, std::size_t bytes) {
+        asked.push_back(bytes);
+        return static_cast<std::ptrdiff_t>(::read(fd, into, bytes));
+    };
+    const PhraseFileRead read =
+        readPhraseFile(path.toStdString(), nullptr, nullptr, Keep::Lines, {}, recorded);
+    QCOMPARE(read.status, PhraseFileRead::Status::Loaded);
+    QCOMPARE(read.list.count(), file.count('\n'));
+    const std::size_t largest = *std::max_element(asked.begin(), asked.end());
+    QCOMPARE(largest, std::size_t{1} << 18);
+    std::uint64_t inLargest = 0;
+    for (const std::size_t bytes : asked)
+        inLargest += bytes == largest ? bytes : 0;
+    QVERIFY2(inLargest >= std::uint64_t(file.size()) * 3 / 4,
+             qPrintable(QString("%1 reads").arg(asked.size())));
+}
+
 void TestPhraseList::namesAreBytes() {
     QTemporaryDir dir;
     // A Latin-1 name on a system whose names are UTF-8.
@@ -528,6 +619,8 @@ void TestPhraseList::namesAreBytes() {
     // The message names the file readably, as valid UTF-8.
     QVERIFY(read.error.find("\u00E9\u00E9\u00E9") != std::string::npos);
     QVERIFY(detectEncoding(read.error) != TextEncoding::Windows1252);
+    // Qt cannot name the Latin-1 file to remove it with its folder.
+    std::remove(latin1.c_str());
 }
 
 QTEST_APPLESS_MAIN(TestPhraseList)

@@ -75,26 +75,34 @@ public:
             failed.error = refusal(bytes);
             return failed;
         }
+        if (readBytes)
+            return kest4::readPhraseFile(bytes, nullptr, progress, kest4::Keep::Lines, {},
+                                         readBytes);
         return real.readPhraseFile(bytes, progress);
     }
-    // Progress that the test sees at once, and cancels when told to.
+    // Progress that the test sees at once, and cancels when told to; with
+    // `realProgressDialog` it is also shown as the real desktop shows it.
     class Progress : public kest4::LoadProgress {
     public:
-        explicit Progress(FakeDesktop &desktop) : desktop_(desktop) {}
+        Progress(FakeDesktop &desktop, std::unique_ptr<kest4::LoadProgress> shown)
+            : desktop_(desktop), shown_(std::move(shown)) {}
         bool update(std::uint64_t bytesRead, std::uint64_t fileBytes) override {
             desktop_.progress << qMakePair(bytesRead, fileBytes);
+            const bool carryOn = !shown_ || shown_->update(bytesRead, fileBytes);
             if (desktop_.onProgress)
                 desktop_.onProgress();
-            return !desktop_.cancelLoad;
+            return carryOn && !desktop_.cancelLoad;
         }
 
     private:
         FakeDesktop &desktop_;
+        std::unique_ptr<kest4::LoadProgress> shown_;
     };
-    std::unique_ptr<kest4::LoadProgress> startLoadProgress(QWidget *,
+    std::unique_ptr<kest4::LoadProgress> startLoadProgress(QWidget *parent,
                                                            const QString &fileName) override {
         loads << fileName;
-        return std::make_unique<Progress>(*this);
+        return std::make_unique<Progress>(
+            *this, realProgressDialog ? real.startLoadProgress(parent, fileName) : nullptr);
     }
 
     static std::string refusal(const std::string &path) {
@@ -121,6 +129,9 @@ public:
     QList<QPair<quint64, quint64>> progress; // bytes read, file bytes
     std::function<void()> onProgress;
     bool cancelLoad = false;
+    bool realProgressDialog = false;
+    // How the file's bytes are read, when not as the real desktop reads them.
+    kest4::ReadBytes readBytes;
     int endRequests = 0;
 
 private:

@@ -58,7 +58,10 @@ private slots:
     void startUpState();
     void aboutText();
     void realMessageBoxAtItsPlace();
+    void realMessageBoxesShowNamesAsWritten_data();
+    void realMessageBoxesShowNamesAsWritten();
     void realFileDialogListsTheSampleName();
+    void realProgressDialog_data();
     void realProgressDialog();
     void helpViewerShowsTheHelpFile();
     void helpViewerNamesAMissingFile();
@@ -324,6 +327,45 @@ void TestLayout::realMessageBoxAtItsPlace() {
     QCOMPARE(place, parent.pos() + QPoint(200, 130));
 }
 
+void TestLayout::realMessageBoxesShowNamesAsWritten_data() {
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("text");
+    const QString name = QStringLiteral("<h1><u>big.txt");
+    QTest::newRow("a file not found")
+        << false << QString::fromStdString(kest4::directFileMissingMessage(name.toStdString()));
+    QTest::newRow("a file that cannot be read") << true
+                                                << QString::fromStdString(kest4::cannotReadMessage(
+                                                       "a & b <!-- c.txt", "Permission denied."));
+}
+
+// A file name with markup in it is shown as written, in either box.
+void TestLayout::realMessageBoxesShowNamesAsWritten() {
+    QFETCH(bool, error);
+    QFETCH(QString, text);
+    kest4::QtDesktop desktop;
+    QWidget parent;
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        shown = box->text();
+        format = box->textFormat();
+        icon = box->icon();
+        box->accept();
+    });
+    if (error)
+        desktop.showError(&parent, text);
+    else
+        desktop.showMessage(&parent, text, std::nullopt);
+    QCOMPARE(shown, text);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
+}
+
 void TestLayout::realFileDialogListsTheSampleName() {
     QTemporaryDir dir;
     for (const char *name : {"Kest4Q1d.TXT", "kest4other.txt", "notes.txt", "KEST4.DAT"}) {
@@ -374,7 +416,15 @@ void TestLayout::realFileDialogListsTheSampleName() {
     QVERIFY(!resizable);
 }
 
+void TestLayout::realProgressDialog_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("a name in UTF-8") << QString::fromUtf8("caf\u00E9.txt");
+    QTest::newRow("a name with markup") << QString("<h1><u>big.txt");
+    QTest::newRow("a name with a comment") << QString("a & b <!-- c.txt");
+}
+
 void TestLayout::realProgressDialog() {
+    QFETCH(QString, fileName);
     QWidget parent;
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
@@ -383,14 +433,18 @@ void TestLayout::realProgressDialog() {
     QVERIFY(quick->update(10, 100));
     QVERIFY(!parent.findChild<QProgressDialog *>());
     // A longer one shows the percentage of bytes read, and Cancel.
-    const auto slow = kest4::makeProgressDialog(&parent, QString::fromUtf8("caf\u00E9.txt"),
-                                                std::chrono::milliseconds(0));
+    const auto slow = kest4::makeProgressDialog(&parent, fileName, std::chrono::milliseconds(0));
     QVERIFY(slow->update(50, 200));
     auto *dialog = parent.findChild<QProgressDialog *>("LoadProgress");
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->value(), 25);
-    QVERIFY(dialog->labelText().contains(QString::fromUtf8("caf\u00E9.txt")));
+    // The file's name as written, never read as markup.
+    QVERIFY(dialog->labelText().contains(fileName));
+    auto *label = dialog->findChild<QLabel *>();
+    QVERIFY(label);
+    QCOMPARE(label->text(), dialog->labelText());
+    QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(dialog->windowTitle(), QCoreApplication::applicationName());
     auto *cancel = dialog->findChild<QPushButton *>();
     QVERIFY(cancel);

@@ -1,11 +1,19 @@
 #include "FakeDesktop.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 
 #include <QTest>
+#include <chrono>
 #include <cstdio>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +38,47 @@ QString fixturesParent() {
     QDir dir(QStringLiteral(KEST4_FIXTURES));
     dir.cdUp();
     return dir.path();
+}
+
+// A click and a key press as the window system queues them: delivered only
+// once the program turns to its events again.
+void postMouse(QEvent::Type type, QWidget *widget) {
+    const QPointF local(widget->rect().center());
+    const bool press = type == QEvent::MouseButtonPress;
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(type, local, widget->mapToGlobal(local), Qt::LeftButton,
+                                press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+}
+void postClick(QWidget *widget, QPoint at) {
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QCoreApplication::postEvent(widget,
+                                new QMouseEvent(QEvent::MouseButtonPress, local, global,
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget,
+                                new QMouseEvent(QEvent::MouseButtonRelease, local, global,
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+void postClick(QWidget *widget) {
+    postClick(widget, widget->rect().center());
+}
+void postKey(QWidget *widget, Qt::Key key, const QString &text) {
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(widget,
+                                new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+// A file of `bytes` bytes of right and wrong lines, in `dir`.
+QString bigFile(const QTemporaryDir &dir, qsizetype bytes) {
+    const QString path = dir.filePath("big.txt");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray text;
+    while (text.size() < bytes)
+        text += "rright phrase\nwwrong phrase|why\n";
+    file.write(text);
+    return path;
 }
 
 // Runs a test from another folder and returns to the old one afterwards.
@@ -68,6 +117,9 @@ private slots:
     void cancellingALoad();
     void closingOrQuittingDuringALoad_data();
     void closingOrQuittingDuringALoad();
+    void inputDuringALoadIsDropped_data();
+    void inputDuringALoadIsDropped();
+    void aSlowReadShowsProgressSoonAndCancelsAtOnce();
     void noRoundStartInsideALoad();
 };
 
@@ -374,20 +426,29 @@ void TestRound::cancellingALoad() {
 }
 
 void TestRound::closingOrQuittingDuringALoad_data() {
+    QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("quit");
-    QTest::newRow("window closed") << false;
-    QTest::newRow("Quit") << true;
+    QTest::newRow("window closed") << "close" << false;
+    QTest::newRow("Quit") << "trigger" << true;
+    QTest::newRow("Quit clicked in the menu bar") << "click" << true;
+    QTest::newRow("Quit clicked, the click queued") << "queued click" << true;
 }
 
 void TestRound::closingOrQuittingDuringALoad() {
+    QFETCH(QString, how);
     QFETCH(bool, quit);
     Session s({}, {fixture("set.txt"), fixture("tworight.txt")});
     QVERIFY(s.show());
     const QStringList shown = phraseTexts(s);
     s.desktop->progress.clear();
     s.desktop->onProgress = [&] {
-        if (quit)
+        const QPoint quitPlace = s.window->MainMenu1->actionGeometry(s.window->mQuit1).center();
+        if (how == "trigger")
             s.window->mQuit1->trigger();
+        else if (how == "click")
+            QTest::mouseClick(s.window->MainMenu1, Qt::LeftButton, {}, quitPlace);
+        else if (how == "queued click")
+            postClick(s.window->MainMenu1, quitPlace);
         else
             s.window->close();
     };
@@ -399,6 +460,113 @@ void TestRound::closingOrQuittingDuringALoad() {
     QCOMPARE(phraseTexts(s), shown);
     QVERIFY(!s.window->isVisible());
     QCOMPARE(s.desktop->endRequests, quit ? 1 : 0);
+}
+
+void TestRound::inputDuringALoadIsDropped_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("when");
+    // The window system reads input as it comes, and passes it on a turn
+    // of the event loop later.
+    for (const char *when : {"during the read", "after the last progress", "a turn later"})
+        for (const char *input :
+             {"click on a phrase", "click on a letter button", "Space on a letter button",
+              "a phrase pressed, released after the load"})
+            QTest::newRow(qPrintable(QString("%1, %2").arg(input, when))) << input << when;
+}
+
+// The learner clicks and types while the file is read and the window shows
+// the old problem (and no progress yet, or no more of it). None of it reaches
+// the new round, whose first problem the learner has not yet seen.
+void TestRound::inputDuringALoadIsDropped() {
+    QFETCH(QString, input);
+    QFETCH(QString, when);
+    Session s({}, {fixture("set.txt"), fixture("set.txt")});
+    QVERIFY(s.show());
+    s.clickButton(s.wrongSlot());
+    QCOMPARE(s.window->laClUsed->text(), QString("1"));
+    const auto queueInput = [&] {
+        if (input == "click on a phrase") {
+            for (QLabel *phrase : s.phrases())
+                postClick(phrase);
+        } else if (input == "click on a letter button") {
+            for (QPushButton *button : s.buttons())
+                postClick(button);
+        } else if (input == "a phrase pressed, released after the load") {
+            for (QLabel *phrase : s.phrases())
+                postMouse(QEvent::MouseButtonPress, phrase);
+        } else {
+            for (QPushButton *button : s.buttons())
+                postKey(button, Qt::Key_Space, " ");
+        }
+    };
+    bool queued = false;
+    s.desktop->onRead = [&] {
+        if (when == "during the read")
+            queueInput();
+        else if (when == "a turn later")
+            QMetaObject::invokeMethod(s.window.get(), queueInput, Qt::QueuedConnection);
+    };
+    s.desktop->onProgress = [&] {
+        if (when == "after the last progress" && !queued &&
+            s.desktop->progress.constLast().first == s.desktop->progress.constLast().second) {
+            queued = true;
+            queueInput();
+        }
+    };
+    s.window->Startround1->trigger();
+    QVERIFY(when != "after the last progress" || queued);
+    QVERIFY(s.rightSlot() >= 0);
+    // A press dropped during the load makes no click of the release after it.
+    if (input == "a phrase pressed, released after the load")
+        for (QLabel *phrase : s.phrases())
+            postMouse(QEvent::MouseButtonRelease, phrase);
+    QTest::qWait(50);
+    QCOMPARE(s.window->laClUsed->text(), QString("0"));
+    QCOMPARE(s.window->laPDone->text(), QString("0"));
+    QCOMPARE(s.window->lRightWrong->text(), QString("Hi!"));
+    QVERIFY(s.desktop->messages.isEmpty());
+    // Input made once the round has started is taken as ever.
+    s.clickPhrase(s.wrongSlot());
+    QCOMPARE(s.window->laClUsed->text(), QString("1"));
+}
+
+// A file on a medium that delivers about 100 KB a second: the reads are
+// sized so that the progress dialog still comes after about a third of a
+// second, and its Cancel ends the read at once.
+void TestRound::aSlowReadShowsProgressSoonAndCancelsAtOnce() {
+    QTemporaryDir dir;
+    const QString big = bigFile(dir, 1'000'000);
+    Session s({}, {fixture("set.txt"), big});
+    QVERIFY(s.show());
+    const QStringList shown = phraseTexts(s);
+    s.desktop->realProgressDialog = true;
+    s.desktop->readBytes = [](int fd, char *into, std::size_t bytes) {
+        std::this_thread::sleep_for(std::chrono::microseconds(10) * static_cast<long>(bytes));
+        return static_cast<std::ptrdiff_t>(::read(fd, into, bytes));
+    };
+    QElapsedTimer clock;
+    qint64 shownAt = -1;
+    s.desktop->onProgress = [&] {
+        auto *dialog = s.window->findChild<QProgressDialog *>("LoadProgress");
+        if (shownAt >= 0 || !dialog || !dialog->isVisible())
+            return;
+        shownAt = clock.elapsed();
+        auto *cancel = dialog->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    };
+    clock.start();
+    s.window->Startround1->trigger();
+    const qint64 endedAt = clock.elapsed();
+    QVERIFY2(shownAt >= 0, qPrintable(QString("load ended after %1 ms").arg(endedAt)));
+    // A third of a second, with room for a busy machine.
+    QVERIFY2(shownAt < 1500, qPrintable(QString("dialog after %1 ms").arg(shownAt)));
+    QVERIFY2(endedAt - shownAt < 500,
+             qPrintable(QString("cancelled after %1 ms").arg(endedAt - shownAt)));
+    QCOMPARE(s.desktop->messageTexts(), QStringList{kCancelled});
+    QCOMPARE(s.window->session().LastIndex(), 7);
+    QCOMPARE(phraseTexts(s), shown);
+    QVERIFY(!s.window->findChild<QProgressDialog *>());
 }
 
 QTEST_MAIN(TestRound)
