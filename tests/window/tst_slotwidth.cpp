@@ -71,7 +71,8 @@ public:
         prepareFonts();
         const auto controls = buildControls(&canvas_);
         label_ = qobject_cast<PhraseLabel *>(controls.value(QStringLiteral("lQ1")));
-        layoutPixels_ = label_->font().pixelSize();
+        if (label_)
+            layoutPixels_ = label_->font().pixelSize();
     }
     // What the window's slot does with the phrase: its type size and
     // tooltip tell.
@@ -82,12 +83,6 @@ public:
         return label_->font().pixelSize() == layoutPixels_ ? SlotFit::Whole : SlotFit::Smaller;
     }
     bool valid() const { return label_ != nullptr; }
-    // Whether a tab takes the slot's room up to its tab stop: twenty of
-    // them between letters fill more than two lines then, and a line as
-    // blanks.
-    bool measuresTabsAsDrawn() {
-        return show("x" + QByteArray("\tx").repeated(20), TextEncoding::Ascii) != SlotFit::Whole;
-    }
 
 private:
     QWidget canvas_;
@@ -119,7 +114,6 @@ struct Row {
     SlotFit drawn;     // what the slot does
     bool edge = false; // within a few pixels of an edge between verdicts
     bool windows1252 = false;
-    bool tabsTell = false; // the verdict turns on how wide its tabs are drawn
 };
 
 std::vector<Row> rows() {
@@ -164,6 +158,11 @@ std::vector<Row> rows() {
     row("Hebrew and English, cut", repeated(kHebrewAndEnglish, 700), Cut);
 
     row("a letter with 300 combining marks", "a" + QByteArray("\xCC\x81").repeated(300), Whole);
+    // A mark comes from a taller font than the letters: two lines of it do
+    // not fit the slot in its normal type.
+    row("two lines with a composed accent", "Caf\xC3\xA9 " + repeated(kEnglish, 100), Whole);
+    row("two lines with an accent typed as a mark", "Cafe\xCC\x81 " + repeated(kEnglish, 100),
+        Smaller);
     row("accents as combining marks, drawn smaller",
         QByteArray("cafe\xCC\x81 nai\xCC\x88ve ").repeated(25).trimmed(), Smaller);
 
@@ -172,10 +171,8 @@ std::vector<Row> rows() {
     row("tab-separated cells, one line", repeated(cells, 40), Whole);
     row("tab-separated cells, drawn smaller", repeated(cells, 150), Smaller);
     row("tab-separated cells, cut", repeated(cells, 400), Cut);
-    all.push_back({"tab-separated cells, drawn smaller for their tabs", repeated(cells, 100),
-                   Smaller, false, false, true});
-    all.push_back(
-        {"tab-separated cells, cut for their tabs", repeated(cells, 250), Cut, false, false, true});
+    row("tab-separated cells, drawn smaller for their tabs", repeated(cells, 100), Smaller);
+    row("tab-separated cells, cut for their tabs", repeated(cells, 250), Cut);
 
     row("Windows-1252, one line", repeatedBytes(kFrench, 60), Whole, false, true);
     row("Windows-1252, drawn smaller", repeatedBytes(kFrench, 250), Smaller, false, true);
@@ -215,9 +212,8 @@ void TestSlotWidth::checkerSeesWhatTheSlotDraws_data() {
     QTest::addColumn<bool>("windows1252");
     QTest::addColumn<SlotFit>("drawn");
     QTest::addColumn<bool>("edge");
-    QTest::addColumn<bool>("tabsTell");
     for (const Row &r : rows())
-        QTest::newRow(r.what) << r.phrase << r.windows1252 << r.drawn << r.edge << r.tabsTell;
+        QTest::newRow(r.what) << r.phrase << r.windows1252 << r.drawn << r.edge;
 }
 
 void TestSlotWidth::checkerSeesWhatTheSlotDraws() {
@@ -225,12 +221,6 @@ void TestSlotWidth::checkerSeesWhatTheSlotDraws() {
     QFETCH(bool, windows1252);
     QFETCH(SlotFit, drawn);
     QFETCH(bool, edge);
-    QFETCH(bool, tabsTell);
-    // A slot that measures a tab as a blank (and draws it wider) is the
-    // fault the slot's own tests show; the checker follows the slot that
-    // measures tabs as it draws them.
-    if (tabsTell && !slot_->measuresTabsAsDrawn())
-        QSKIP("this phrase slot measures tabs as blanks");
     const TextEncoding encoding = windows1252 ? TextEncoding::Windows1252 : TextEncoding::Utf8;
     const SlotFit shown = slot_->show(phrase, encoding);
     QVERIFY2(shown == drawn, name(shown));
