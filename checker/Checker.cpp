@@ -2,6 +2,7 @@
 
 #include "PhraseFile.h"
 #include "PhraseLine.h"
+#include "PhraseWidth.h"
 #include "Problem.h"
 #include "QuizMode.h"
 #include "Texts.h"
@@ -557,30 +558,37 @@ private:
                 },
                 e.id);
         record(n, parts.kind, e.fileLine, e.id);
-        const std::size_t characters = n.characters;
-        if (characters > kPhraseCharsShownWhole)
-            findings.add(
-                FindingKind::DrawnCut, e.fileLine,
-                [&] {
-                    return "the phrase has " + std::to_string(characters) +
-                           " characters; the window shows about " +
-                           std::to_string(kPhraseCharsShownWhole) +
-                           " at most and cuts the rest (the whole phrase shows only as a tooltip)";
-                },
-                e.id);
-        else if (characters > kPhraseCharsAtLayoutSize)
-            findings.add(
-                FindingKind::DrawnSmaller, e.fileLine,
-                [&] {
-                    return "the phrase has " + std::to_string(characters) +
-                           " characters; the window shows about " +
-                           std::to_string(kPhraseCharsAtLayoutSize) +
-                           " in its normal type and draws a longer phrase smaller";
-                },
-                e.id);
+        widthFindings(parts.phrase, TextEncoding::Utf8, e);
     }
 
 public:
+    // Whether the window draws the phrase smaller or cuts it, the text
+    // decoded as `encoding`.
+    void widthFindings(std::string_view phrase, TextEncoding encoding, const FileLineEvent &e) {
+        switch (slotFit(phrase, encoding)) {
+        case SlotFit::Whole:
+            break;
+        case SlotFit::Smaller:
+            findings.add(
+                FindingKind::DrawnSmaller, e.fileLine,
+                [] {
+                    return "the phrase does not fit its slot in the normal type; the window draws "
+                           "it smaller";
+                },
+                e.id);
+            break;
+        case SlotFit::Cut:
+            findings.add(
+                FindingKind::DrawnCut, e.fileLine,
+                [] {
+                    return "the phrase is too long for its slot even in the smallest type; the "
+                           "window cuts it and shows the whole phrase only as a tooltip";
+                },
+                e.id);
+            break;
+        }
+    }
+
     // A text is kept as a bit when it is short, else as a key: a short line
     // costs the report no memory of its own.
     void record(const Normalized &n, char kind, std::uint64_t fileLine, std::int32_t id) {
@@ -701,7 +709,8 @@ private:
     bool fromFileStart_;
 };
 
-// Makes the keys again, comparing as Windows-1252.
+// Makes the keys again, comparing as Windows-1252, and measures the phrases
+// again as the window decodes them.
 class Rekeyer : public LineObserver {
 public:
     explicit Rekeyer(Inspector &inspector) : inspector_(inspector) { inspector_.clear(); }
@@ -709,8 +718,10 @@ public:
         if (e.lineClass != FileLineEvent::Class::Phrase)
             return;
         const PhraseParts parts = splitPhraseLine(e.text);
-        if ((parts.kind == 'r' || parts.kind == 'w') && !parts.phrase.empty())
+        if ((parts.kind == 'r' || parts.kind == 'w') && !parts.phrase.empty()) {
             inspector_.record(normalize(parts.phrase, false), parts.kind, e.fileLine, e.id);
+            inspector_.widthFindings(parts.phrase, TextEncoding::Windows1252, e);
+        }
     }
 
 private:
@@ -1067,9 +1078,12 @@ int report(const std::string &path, std::ostream &out, std::ostream &err,
             return "the file is neither valid UTF-8 nor plain ASCII; it is shown as Windows-1252";
         });
         // No character of Windows-1252 is invisible in that way; and texts
-        // first compared as UTF-8 are compared again as the window shows them.
+        // first compared and measured as UTF-8 are compared and measured
+        // again as the window shows them.
         findings.drop(FindingKind::Invisible);
         if (inspector.nonAscii) {
+            findings.drop(FindingKind::DrawnSmaller);
+            findings.drop(FindingKind::DrawnCut);
             Rekeyer rekeyer(inspector);
             PhraseFileRead again;
             if (!readOrReport(path, again, err, &rekeyer, Keep::Nothing))

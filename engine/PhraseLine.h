@@ -6,14 +6,6 @@ namespace kest4 {
 
 inline constexpr char kSeparator = '|';
 
-// How long a phrase of ordinary English may be, in characters, for the window
-// to show it in its slot at the layout's type size, and to show it whole at
-// all (in smaller type). The window fits phrases by their drawn size; these
-// are the lengths its slot holds, measured with its fonts, for authors' tools
-// that cannot draw.
-inline constexpr std::size_t kPhraseCharsAtLayoutSize = 130;
-inline constexpr std::size_t kPhraseCharsShownWhole = 350;
-
 // The parts of a phrase line: its kind letter (byte 1), the phrase text up
 // to the first separator, and the explanation after it (further separators
 // included). Nothing is trimmed; an empty explanation counts as none.

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
-  fonts-liberation fonts-urw-base35 fonts-dejavu-core fontconfig libfontconfig-dev
+  fonts-liberation fonts-urw-base35 fonts-dejavu-core fonts-wqy-microhei fontconfig libfontconfig-dev
+  libicu-dev
   xvfb xauth x11-utils dbus-daemon dbus-session-bus-common dbus-x11 at-spi2-core
   libbenchmark-dev
   clang libclang-rt-14-dev

@@ -16,6 +16,11 @@ using namespace kest4;
 
 Q_DECLARE_METATYPE(kest4::TextEncoding)
 
+// What the window does with a phrase: draws it whole in the layout's type,
+// draws it smaller, or cuts it.
+enum class Drawn { Whole, Smaller, Cut };
+Q_DECLARE_METATYPE(Drawn)
+
 namespace {
 
 struct Run {
@@ -109,7 +114,8 @@ private slots:
     void lookAlikeTexts();
     void invisibleCharacters();
     void listOfAWindows1252File();
-    void phrasesTooLongToBeShownWhole();
+    void phraseWidths_data();
+    void phraseWidths();
 };
 
 void TestChecker::goodFileIsAcceptedWithoutWarnings() {
@@ -139,7 +145,8 @@ void TestChecker::everyFindingWithItsLine_data() {
     QTest::newRow("long line")
         << 12 << "longer than 4096 bytes; only its first 4096 are read (904 bytes ignored)";
     QTest::newRow("long line cannot be shown whole")
-        << 12 << "the phrase has 4095 characters; the window shows about 350 at most";
+        << 12
+        << "the phrase is too long for its slot even in the smallest type; the window cuts it";
     QTest::newRow("NUL") << 16 << "a NUL byte ends the text here";
 }
 
@@ -575,8 +582,8 @@ void TestChecker::readingInPartsGivesTheSameReport_data() {
     QTest::newRow("too many phrases to keep their places") << shortLines;
     QByteArray shortTexts; // more than a few thousand texts of up to three bytes
     for (int i = 0; i < 6000; ++i) {
-        const QByteArray text = QByteArray(1, char('a' + i % 26)) + char('a' + i / 26 % 26) +
-                                char('a' + i / 676 % 26);
+        const QByteArray text =
+            QByteArray(1, char('a' + i % 26)) + char('a' + i / 26 % 26) + char('a' + i / 676 % 26);
         shortTexts += (i % 3 ? "r" : "w") + text + "\n" + (i % 5 ? "w" : "r") + text + "\n";
     }
     QTest::newRow("many short texts") << shortTexts;
@@ -673,23 +680,50 @@ void TestChecker::listOfAWindows1252File() {
                               "1\tw\tna\\xefve\tx\n"));
 }
 
-void TestChecker::phrasesTooLongToBeShownWhole() {
-    Files files;
+void TestChecker::phraseWidths_data() {
+    QTest::addColumn<QByteArray>("phrase");
+    QTest::addColumn<bool>("windows1252"); // the file is made no UTF-8 by a line of its own
+    QTest::addColumn<Drawn>("drawn");
     const QByteArray words =
         QByteArray("It was a long day at the office, and nobody wanted to stay. ").repeated(20);
-    const QString path = files.write(
-        "long.txt", "r" + words.left(int(kPhraseCharsAtLayoutSize)).trimmed() + "\nr" +
-                        words.left(int(kPhraseCharsAtLayoutSize) + 20) + "\nr" +
-                        words.left(int(kPhraseCharsShownWhole) + 20) + "\nwa|x\nwb|x\nwc|x\n");
+    const QByteArray capitals =
+        QByteArray("THE COMMITTEE HAS AGREED THAT EVERY MEMBER WILL BRING LUNCH. ").repeated(10);
+    QTest::newRow("ordinary English that fits")
+        << words.left(110).trimmed() << false << Drawn::Whole;
+    QTest::newRow("English drawn smaller") << words.left(250).trimmed() << false << Drawn::Smaller;
+    QTest::newRow("English cut") << words.left(600).trimmed() << false << Drawn::Cut;
+    // Counted in characters these were only drawn smaller, or drawn whole.
+    QTest::newRow("200 ideographs")
+        << QByteArray("\xE4\xB8\xAD").repeated(200) << false << Drawn::Cut;
+    QTest::newRow("300 capitals") << capitals.left(300).trimmed() << false << Drawn::Cut;
+    // Counted in characters this one was drawn smaller.
+    QTest::newRow("a letter with 300 combining marks")
+        << "a" + QByteArray("\xCC\x81").repeated(300) << false << Drawn::Whole;
+    // A phrase of a file that is not UTF-8 is measured as the window decodes
+    // it: the bytes C3 A9 are two letters, not one; the byte E9 is a letter.
+    QTest::newRow("Windows-1252: bytes that would be one UTF-8 letter")
+        << QByteArray("\xC3\xA9").repeated(55) << true << Drawn::Smaller;
+    QTest::newRow("Windows-1252: letters that are no UTF-8")
+        << QByteArray(150, '\xE9') << true << Drawn::Smaller;
+}
+
+void TestChecker::phraseWidths() {
+    QFETCH(QByteArray, phrase);
+    QFETCH(bool, windows1252);
+    QFETCH(Drawn, drawn);
+    Files files;
+    const QString path = files.write("widths.txt", "r" + phrase + "\nwa|x\nwb|x\nwc|x\nrd" +
+                                                       (windows1252 ? "\xE9" : "") + "\n");
     const Run run = check({path});
-    QVERIFY(!run.out.contains(path + ":1: warning"));
-    QVERIFY2(run.out.contains(path + ":2: warning: the phrase has 150 characters; the window shows "
-                                     "about 130 in its normal type and draws a longer phrase "
-                                     "smaller (ID 1)"),
-             qPrintable(run.out));
-    QVERIFY2(run.out.contains(path + ":3: warning: the phrase has 370 characters; the window shows "
-                                     "about 350 at most and cuts the rest"),
-             qPrintable(run.out));
+    QCOMPARE(run.out.contains("text Windows-1252"), windows1252);
+    const QStringList found = warnings(run.out).filter(path + ":1: warning: the phrase ");
+    const QString smaller = path + ":1: warning: the phrase does not fit its slot in the normal "
+                                   "type; the window draws it smaller (ID 0)";
+    const QString cut = path + ":1: warning: the phrase is too long for its slot even in the "
+                               "smallest type; the window cuts it and shows the whole phrase only "
+                               "as a tooltip (ID 0)";
+    QCOMPARE(found, drawn == Drawn::Whole ? QStringList()
+                                          : QStringList{drawn == Drawn::Smaller ? smaller : cut});
 }
 
 QTEST_APPLESS_MAIN(TestChecker)

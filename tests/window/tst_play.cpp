@@ -462,11 +462,9 @@ void TestPlay::everyPhraseIsShownWhole_data() {
                                             "their own lunch to the meeting on Thursday. ");
     const auto words = [&](int length) { return sentence.repeated(40).left(length).trimmed(); };
     QTest::newRow("40 characters") << words(40) << Drawn::AsDesigned;
-    // The lengths kest4-check tells authors the slot holds.
-    QTest::newRow("the checker's length at the layout's size")
-        << words(int(kest4::kPhraseCharsAtLayoutSize)) << Drawn::AsDesigned;
-    QTest::newRow("the checker's length shown whole")
-        << words(int(kest4::kPhraseCharsShownWhole)) << Drawn::Smaller;
+    // About the lengths the help gives for ordinary English.
+    QTest::newRow("130 characters") << words(130) << Drawn::AsDesigned;
+    QTest::newRow("350 characters") << words(350) << Drawn::Smaller;
     QTest::newRow("two lines") << words(95) << Drawn::AsDesigned;
     QTest::newRow("160 characters") << words(160) << Drawn::Smaller;
     QTest::newRow("260 characters") << words(260) << Drawn::Smaller;
