@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev libicu-dev
   fonts-liberation fonts-urw-base35 fonts-dejavu-core fontconfig libfontconfig-dev
   xvfb xauth x11-utils
   libbenchmark-dev
