@@ -1322,9 +1322,10 @@ ssize_t readAt(int fd, char *buffer, std::size_t size, std::uint64_t at) {
 // Reads the wanted lines [wanted, wantedEnd) of a file, in file order, each
 // from where it starts, and hands each one's text to `take`: its first
 // kMaxLineBytes bytes, to its line break (or a NUL byte, which ends the
-// text). Lines near one another are read together, up to 64 KiB at a time;
-// a line far from the others, with a read of a few hundred bytes, unless it
-// is longer. Returns the error of a read that failed, else 0.
+// text). Lines near one another are read together, up to 64 KiB at a time
+// (copying a gap of a few KiB costs about what a read of its own does); a
+// line far from the others, with a read of a few hundred bytes, unless it is
+// longer. Returns the error of a read that failed, else 0.
 template <class Take>
 int readWantedLines(const std::string &path, const WantedLine *wanted, const WantedLine *wantedEnd,
                     Take &&take) {
@@ -1334,13 +1335,15 @@ int readWantedLines(const std::string &path, const WantedLine *wanted, const Wan
     if (fd < 0)
         return errno;
     constexpr std::size_t kTogether = 1 << 16;
+    constexpr std::size_t kGap = 1 << 13;
     constexpr std::size_t kShortLine = 512;
     const std::unique_ptr<char[]> buffer(new char[kTogether + kShortLine]);
     const std::unique_ptr<char[]> longLine(new char[kMaxLineBytes]);
     int error = 0;
     while (wanted != wantedEnd && error == 0) {
         const WantedLine *last = wanted;
-        while (last + 1 != wantedEnd && last[1].offset - wanted->offset <= kTogether)
+        while (last + 1 != wantedEnd && last[1].offset - wanted->offset <= kTogether &&
+               last[1].offset - last->offset <= kGap)
             ++last;
         const std::size_t size = last->offset - wanted->offset + kShortLine;
         const ssize_t got = readAt(fd, buffer.get(), size, wanted->offset);

@@ -722,6 +722,11 @@ void TestChecker::lookAlikeTexts_data() {
     row("Hangul syllable and its letters", "\xED\x95\x9C", "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB",
         true);
     row("a short text", "a", " a\xE2\x80\x8B ", true);
+    row("long texts", QByteArray(3000, 'a') + ".", QByteArray(3000, 'a') + ".", true);
+    row("long texts, one letter apart", QByteArray(3000, 'a') + ".", QByteArray(3000, 'a') + "!",
+        false);
+    row("alike in the bytes read, different past the cut", QByteArray(5000, 'a'),
+        QByteArray(4095, 'a') + "b", true);
     row("right-to-left override", "It is.", "\xE2\x80\xAEIt is.", false);
     row("right-to-left mark", "It is 5.",
         "It is \xE2\x80\x8F"
