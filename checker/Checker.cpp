@@ -931,21 +931,31 @@ std::uint64_t placeOf(std::uint64_t fileLine, std::int32_t id) {
 // The texts whose keys match, compared in full: for each group of phrases
 // that share a key and are marked both ways, the different texts among them,
 // each with where it is first marked 'r' and first marked 'w'. Only these
-// texts are kept, one copy of each, so the memory this takes is that of the
-// findings.
+// texts are kept, one copy of each in normal form and one as it was first
+// written, so the memory this takes is that of the findings.
 class SameTexts {
 public:
     explicit SameTexts(std::size_t groups) : head_(groups, kNone) {}
 
-    // A phrase of a group, with its text in normal form.
-    void seen(std::size_t group, std::string_view text, char kind, std::uint64_t place) {
+    // A phrase of a group, if its text is written as one seen before is:
+    // then it is that text, whose normal form need not be made.
+    bool seenAsWritten(std::size_t group, std::string_view written, char kind,
+                       std::uint64_t place) {
+        for (std::uint32_t k = head_[group]; k != kNone; k = texts_[k].next)
+            if (equal(texts_[k].written, written)) {
+                mark(texts_[k], kind, place);
+                return true;
+            }
+        return false;
+    }
+
+    // A phrase of a group, with its text as written and in normal form.
+    void seen(std::size_t group, std::string_view written, std::string_view normal, char kind,
+              std::uint64_t place) {
         std::uint32_t last = kNone;
         for (std::uint32_t k = head_[group]; k != kNone; k = texts_[k].next) {
-            Text &t = texts_[k];
-            if (t.size == text.size() &&
-                std::memcmp(bytes_.data() + t.offset, text.data(), text.size()) == 0) {
-                std::uint64_t &first = t.first[kind == 'w'];
-                first = std::min(first, place);
+            if (equal(texts_[k].normal, normal)) {
+                mark(texts_[k], kind, place);
                 return;
             }
             last = k;
@@ -953,12 +963,23 @@ public:
         // A text not seen before in this group.
         Text t;
         t.first[kind == 'w'] = place;
-        t.offset = bytes_.size();
-        t.size = static_cast<std::uint32_t>(text.size());
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        t.normal = keep(normal);
+        t.written = written == normal ? t.normal : keep(written);
         texts_.push_back(t);
         const auto added = static_cast<std::uint32_t>(texts_.size() - 1);
         (last == kNone ? head_[group] : texts_[last].next) = added;
+    }
+
+    // Takes in what another reading of other phrases of the same groups saw.
+    void add(const SameTexts &other) {
+        for (std::size_t group = 0; group < head_.size(); ++group)
+            for (std::uint32_t k = other.head_[group]; k != kNone; k = other.texts_[k].next) {
+                const Text &t = other.texts_[k];
+                for (int kind = 0; kind < 2; ++kind)
+                    if (t.first[kind] != kNever)
+                        seen(group, other.view(t.written), other.view(t.normal),
+                             kind != 0 ? 'w' : 'r', t.first[kind]);
+            }
     }
 
     // The texts marked both ways: each where it is first marked the second
@@ -998,12 +1019,32 @@ public:
 private:
     static constexpr std::uint32_t kNone = ~std::uint32_t{0};
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    struct Bytes {
+        std::uint64_t offset = 0; // in bytes_
+        std::uint64_t size = 0;
+    };
     struct Text {
         std::uint64_t first[2] = {kNever, kNever}; // places, by kind: r, w
-        std::uint64_t offset = 0;                  // in bytes_
-        std::uint32_t size = 0;
+        Bytes normal;
+        Bytes written;
         std::uint32_t next = kNone; // the group's next text
     };
+    static void mark(Text &t, char kind, std::uint64_t place) {
+        std::uint64_t &first = t.first[kind == 'w'];
+        first = std::min(first, place);
+    }
+    std::string_view view(Bytes b) const {
+        return {bytes_.data() + b.offset, static_cast<std::size_t>(b.size)};
+    }
+    bool equal(Bytes b, std::string_view text) const {
+        return b.size == text.size() &&
+               std::memcmp(bytes_.data() + b.offset, text.data(), text.size()) == 0;
+    }
+    Bytes keep(std::string_view text) {
+        const Bytes b{bytes_.size(), text.size()};
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        return b;
+    }
     std::vector<std::uint32_t> head_; // each group's first text
     std::vector<Text> texts_;
     std::vector<char> bytes_;
@@ -1093,8 +1134,8 @@ public:
         if (n.shortText != 0) {
             const auto at = std::lower_bound(short_.begin(), short_.end(), n.shortText);
             if (at != short_.end() && *at == n.shortText)
-                same.seen(count_ + static_cast<std::size_t>(at - short_.begin()), n.text,
-                          parts.kind, placeOf(e.fileLine, e.id));
+                same.seen(count_ + static_cast<std::size_t>(at - short_.begin()), parts.phrase,
+                          n.text, parts.kind, placeOf(e.fileLine, e.id));
             return;
         }
         const std::uint64_t hash = n.hash & hashMask_ & kHashBits;
@@ -1102,7 +1143,7 @@ public:
         const auto end = begin + static_cast<std::ptrdiff_t>(count_);
         const auto at = std::lower_bound(begin, end, hash);
         if (at != end && *at == hash)
-            same.seen(static_cast<std::size_t>(at - begin), n.text, parts.kind,
+            same.seen(static_cast<std::size_t>(at - begin), parts.phrase, n.text, parts.kind,
                       placeOf(e.fileLine, e.id));
     }
 
@@ -1382,26 +1423,27 @@ int readWantedLines(const std::string &path, const WantedLine *wanted, const Wan
 // threads, and compares their texts.
 bool readTextsAgain(const std::string &path, const std::vector<WantedLine> &wanted, bool utf8,
                     SameTexts &same, std::ostream &err) {
-    std::mutex sameLock;
-    std::atomic<int> error{0};
     const std::size_t halves = wanted.size() > 1 ? 2 : 1;
+    std::vector<SameTexts> seen(halves, same);
+    int errors[2] = {0, 0};
     onTwoThreads(halves, [&](std::size_t k) {
         const WantedLine *const begin = wanted.data() + wanted.size() * k / halves;
         const WantedLine *const end = wanted.data() + wanted.size() * (k + 1) / halves;
-        const int failed =
+        errors[k] =
             readWantedLines(path, begin, end, [&](const WantedLine &w, std::string_view line) {
                 const PhraseParts phrase = splitPhraseLine(line);
                 // A file changed since it was first read may hold something else here.
-                if (phrase.kind != w.kind)
+                if (phrase.kind != w.kind ||
+                    seen[k].seenAsWritten(w.group, phrase.phrase, w.kind, w.place))
                     return;
                 const Normalized n = normalize(phrase.phrase, utf8);
-                const std::lock_guard lock(sameLock);
-                same.seen(w.group, n.text, w.kind, w.place);
+                seen[k].seen(w.group, phrase.phrase, n.text, w.kind, w.place);
             });
-        if (failed != 0)
-            error = failed;
     });
-    if (error != 0) {
+    same = std::move(seen[0]);
+    if (halves > 1)
+        same.add(seen[1]);
+    if (const int error = errors[0] != 0 ? errors[0] : errors[1]; error != 0) {
         err << "kest4-check: "
             << cannotReadMessage(displayName(path), std::string(std::strerror(error)) + ".")
             << '\n';
