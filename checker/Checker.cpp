@@ -14,20 +14,28 @@
 #include <emmintrin.h>
 #endif
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <ostream>
 #include <string_view>
 #include <sys/stat.h>
-#include <cerrno>
-#include <unistd.h>
-#include <fcntl.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
+
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 
 namespace kest4 {
 
@@ -144,12 +152,19 @@ std::string idNote(std::int32_t id) {
 
 // --- Look-alike phrases ------------------------------------------------------
 
-// Characters that show nothing: zero-width characters and the controls of
-// bidirectional text. They can hide a fault or fake one.
+// The direction controls: they change the order and the side in which
+// text is drawn.
+bool isDirectionControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// Characters that draw nothing of their own and can hide a fault or fake
+// one: zero-width characters and the direction controls. A phrase that holds
+// one is warned about.
 bool isInvisible(char32_t c) {
     return c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF || c == 0x180E ||
-           c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+           isDirectionControl(c);
 }
 
 // Unicode white space.
@@ -159,10 +174,77 @@ bool isWhiteSpace(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-// A phrase text as it is compared with others: blanks trimmed from both ends,
-// every run of white space one blank, invisible characters dropped. What is
-// kept is a 64-bit hash of that text's UTF-8 bytes and, for a text of at most
-// three bytes, the text itself.
+// What a character beyond ASCII is to the comparison of texts.
+enum class Drawn : unsigned char {
+    Visible, // drawn
+    Blank,   // white space
+    Ignored, // draws nothing and changes nothing that is drawn: left out
+    Shaping, // draws nothing of its own, but changes what is drawn: kept
+};
+
+// Default-ignorable characters (Unicode's property) draw nothing. Most also
+// change nothing around them: the soft hyphen, the zero-width space, the word
+// joiner, the byte-order mark, and the like are left out. Those that change
+// what is drawn are kept: the joiners (which join or part letters), the
+// direction controls, the variation selectors (which choose a glyph), the
+// Mongolian vowel separator (which shapes the letter before it) and the tag
+// characters (which make flags of emoji).
+Drawn drawnAs(char32_t c) {
+    if (isWhiteSpace(c))
+        return Drawn::Blank;
+    if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        return Drawn::Visible;
+    if (c == 0x200C || c == 0x200D || c == 0x180E || isDirectionControl(c) ||
+        u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_VARIATION_SELECTOR) ||
+        (c >= 0xE0020 && c <= 0xE007F))
+        return Drawn::Shaping;
+    return Drawn::Ignored;
+}
+
+// A character that NFC may change, or join to the one before it: any but
+// those that are in NFC on their own (quick check "yes") and combine with
+// nothing before them (combining class 0). A text of none of them is in NFC.
+bool nfcMayChange(char32_t c) {
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NFC_QUICK_CHECK) != UNORM_YES ||
+           u_getCombiningClass(static_cast<UChar32>(c)) != 0;
+}
+
+// Both of the above in a byte: how it is drawn in the low bits, and
+// kNfcMayChange.
+constexpr unsigned char kNfcMayChange = 0x10;
+unsigned char classOfChar(char32_t c) {
+    const auto of = [](char32_t k) {
+        return static_cast<unsigned char>(static_cast<unsigned char>(drawnAs(k)) |
+                                          (nfcMayChange(k) ? kNfcMayChange : 0));
+    };
+    // ICU's answers for the Basic Multilingual Plane, kept by pages of 256
+    // characters, each asked on the first character of it that comes (by
+    // either thread); the other planes are asked each time.
+    if (c >= 0x10000)
+        return of(c);
+    static std::array<std::atomic<const unsigned char *>, 256> pages{};
+    std::atomic<const unsigned char *> &slot = pages[c >> 8];
+    const unsigned char *page = slot.load(std::memory_order_acquire);
+    if (page == nullptr) {
+        auto *asked = new unsigned char[256];
+        for (char32_t k = 0; k < 256; ++k)
+            asked[k] = of((c & ~char32_t{0xFF}) | k);
+        if (slot.compare_exchange_strong(page, asked, std::memory_order_acq_rel))
+            page = asked;
+        else
+            delete[] asked; // the other thread's is kept
+    }
+    return page[c & 0xFF];
+}
+
+// A phrase text as it is compared with others, in the form in which two
+// texts that are drawn the same are the same bytes: white space trimmed from
+// both ends and every run of it one blank, the characters that change nothing
+// drawn left out, the rest in Unicode's NFC (so that a letter and its accent
+// written as one character or as two are alike). What is kept is a 64-bit
+// hash of that text's UTF-8 bytes and, for a text of at most three bytes, the
+// text itself; `text` is the normal form until the next text is normalised
+// on this thread.
 struct Normalized {
     std::uint64_t hash = 0;
     std::uint32_t shortText = 0; // the bytes of a text of 1 to 3 bytes; 0 for a longer one
@@ -170,6 +252,7 @@ struct Normalized {
     bool empty = true;           // nothing is left to see
     bool invisible = false;      // it holds an invisible character
     bool nonAscii = false;
+    std::string_view text;
 };
 
 __extension__ typedef unsigned __int128 Wide;
@@ -180,29 +263,44 @@ std::uint64_t foldedProduct(std::uint64_t a, std::uint64_t b) {
     return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-// A 64-bit hash of bytes, taken sixteen at a time: one wide multiplication
-// for each sixteen bytes, and one to spread the bits at the end, so that the
+// A 64-bit hash of a text in normal form, sixteen bytes at a time. Each
+// block's two halves are multiplied, each first mixed with a constant that
+// holds a byte 0xFF, which valid UTF-8 never holds: neither factor is ever
+// zero, so no block is lost. The running hash is rotated and multiplied by an
+// odd number, which loses nothing of it, before each block's product is added:
+// no block can cancel what came before it, and the order of the blocks
+// counts. A last mix, which loses nothing either, spreads the bits so that the
 // lowest can carry the kind.
 std::uint64_t hashBytes(std::string_view bytes) {
     constexpr std::uint64_t kSeed = 0xa0761d6478bd642fULL;
-    constexpr std::uint64_t kOdd = 0xe7037ed1a0b428dbULL;
-    constexpr std::uint64_t kLast = 0x8ebc6af09c88c6e3ULL;
+    constexpr std::uint64_t kFirstHalf = 0xe7037ed1a0b4ffdbULL;
+    constexpr std::uint64_t kSecondHalf = 0x8ebc6af0ff88c6e3ULL;
+    constexpr std::uint64_t kTurn = 0x9e3779b97f4a7c15ULL;
     std::uint64_t h = kSeed ^ bytes.size();
+    const auto add = [&h](std::uint64_t a, std::uint64_t b) {
+        h = std::rotl(h, 29) * kTurn + foldedProduct(a ^ kFirstHalf, b ^ kSecondHalf);
+    };
     std::size_t i = 0;
     std::uint64_t a = 0, b = 0;
     for (; i + 16 <= bytes.size(); i += 16) {
         std::memcpy(&a, bytes.data() + i, 8);
         std::memcpy(&b, bytes.data() + i + 8, 8);
-        h = foldedProduct(a ^ kOdd, b ^ h);
+        add(a, b);
     }
-    const std::size_t rest = bytes.size() - i;
-    a = 0;
-    b = 0;
-    std::memcpy(&a, bytes.data() + i, std::min<std::size_t>(rest, 8));
-    if (rest > 8)
-        std::memcpy(&b, bytes.data() + i + 8, rest - 8);
-    h = foldedProduct(a ^ kOdd, b ^ h ^ kLast);
-    return foldedProduct(h ^ kSeed, kLast ^ bytes.size());
+    if (const std::size_t rest = bytes.size() - i; rest > 0 || bytes.empty()) {
+        // The last few bytes, with zeros after them; the length tells them apart.
+        a = 0;
+        b = 0;
+        std::memcpy(&a, bytes.data() + i, std::min<std::size_t>(rest, 8));
+        if (rest > 8)
+            std::memcpy(&b, bytes.data() + i + 8, rest - 8);
+        add(a, b);
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
 }
 
 // ASCII bytes by what normalising does with them.
@@ -218,7 +316,7 @@ constexpr std::array<unsigned char, 256> kAsciiClass = [] {
 
 // What is kept of a text in normal form: its hash, and a short one itself.
 void keep(Normalized &n, std::string_view normal) {
-    n.empty = normal.empty();
+    n.text = normal;
     if (normal.size() <= 3)
         for (std::size_t k = 0; k < normal.size(); ++k)
             n.shortText |= std::uint32_t{static_cast<unsigned char>(normal[k])} << (8 * k);
@@ -267,6 +365,27 @@ bool alreadyNormal(std::string_view text) {
 #endif
 }
 
+// Puts a text in UTF-8 into NFC, unless it is in NFC; tells whether it
+// changed. ICU loads its data once and keeps it; memory that runs out on the
+// way is memory that runs out.
+bool toNfc(std::string &text, std::string &scratch) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *const nfc = icu::Normalizer2::getNFCInstance(status);
+    bool changed = false;
+    if (U_SUCCESS(status) && !nfc->isNormalizedUTF8(text, status) && U_SUCCESS(status)) {
+        scratch.clear();
+        icu::StringByteSink<std::string> sink(&scratch, static_cast<std::int32_t>(text.size()));
+        nfc->normalizeUTF8(0, text, sink, nullptr, status);
+        if (U_SUCCESS(status)) {
+            text.swap(scratch);
+            changed = true;
+        }
+    }
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        throw std::bad_alloc();
+    return changed;
+}
+
 Normalized normalize(std::string_view text, bool utf8) {
     std::size_t first = 0, last = text.size();
     while (first < last && kAsciiClass[static_cast<unsigned char>(text[first])] == kSpace)
@@ -274,15 +393,18 @@ Normalized normalize(std::string_view text, bool utf8) {
     while (last > first && kAsciiClass[static_cast<unsigned char>(text[last - 1])] == kSpace)
         --last;
     if (const std::string_view trimmed = text.substr(first, last - first); alreadyNormal(trimmed)) {
+        // ASCII: in NFC already, and nothing in it is left out.
         Normalized n;
         n.characters = trimmed.size();
+        n.empty = trimmed.empty();
         keep(n, trimmed);
         return n;
     }
-    static thread_local std::string out;
+    static thread_local std::string out, scratch;
     out.clear();
     Normalized n;
     bool pendingBlank = false;
+    bool nfcMayChangeIt = false;
     const auto startVisible = [&] {
         if (pendingBlank) {
             out += ' ';
@@ -306,6 +428,7 @@ Normalized normalize(std::string_view text, bool utf8) {
             startVisible();
             out.append(text.data() + i, end - i);
             n.characters += end - i;
+            n.empty = false;
             i = end;
         } else {
             n.nonAscii = true;
@@ -313,17 +436,28 @@ Normalized normalize(std::string_view text, bool utf8) {
             const char32_t c = length > 0
                                    ? utf8CodePoint(text.substr(i), length)
                                    : windows1252CodePoint(static_cast<unsigned char>(text[i]));
-            i += std::max<std::size_t>(length, 1);
-            if (isInvisible(c)) {
-                n.invisible = true;
-            } else if (isWhiteSpace(c)) {
+            n.invisible = n.invisible || isInvisible(c);
+            const unsigned char charClass = classOfChar(c);
+            const auto drawn = static_cast<Drawn>(charClass & ~kNfcMayChange);
+            if (drawn == Drawn::Blank) {
                 pendingBlank = !out.empty();
-            } else {
+            } else if (drawn != Drawn::Ignored) {
+                n.empty = n.empty && drawn != Drawn::Visible;
+                nfcMayChangeIt = nfcMayChangeIt || (charClass & kNfcMayChange) != 0;
                 startVisible();
-                appendUtf8(out, c);
+                if (length > 0)
+                    out.append(text.data() + i, length); // valid UTF-8 as it stands
+                else
+                    appendUtf8(out, c);
                 ++n.characters;
             }
+            i += std::max<std::size_t>(length, 1);
         }
+    }
+    if (nfcMayChangeIt && toNfc(out, scratch)) {
+        n.characters = 0;
+        for (const char ch : out)
+            n.characters += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
     }
     keep(n, out);
     return n;
@@ -398,9 +532,16 @@ private:
     std::vector<std::uint64_t> bits_;
 };
 
-// The key of a phrase line: its text's hash, and in the lowest bit its kind.
+// The key of a phrase line: the top 33 bits of its text's hash; in bits
+// 1..30, where its line starts in the file, when that is kept; in the lowest
+// bit its kind. Keys that share their hash bits are the phrases of one text,
+// or of texts that are compared in full to tell them apart.
+constexpr int kOffsetBits = 30; // a question file has at most 1 GiB
+constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+constexpr std::uint64_t kHashBits = ~std::uint64_t{0} << (kOffsetBits + 1);
+static_assert(kMaxPhraseFileBytes <= kOffsetMask + 1);
 std::uint64_t keyOf(std::uint64_t hash, char kind) {
-    return (hash & ~std::uint64_t{1}) | (kind == 'w' ? 1 : 0);
+    return (hash & kHashBits) | (kind == 'w' ? 1 : 0);
 }
 
 // A phrase text's key and where it stands: the file line in bits 32..62 and
@@ -417,8 +558,12 @@ constexpr std::uint64_t kBytesPerPlacedKey = 2 * sizeof(PlacedKey);
 // than they save in one thread waiting for the other.
 constexpr std::uint64_t kParts = 2;
 
-std::uint64_t keyOfItem(std::uint64_t key) { return key; }
-std::uint64_t keyOfItem(const PlacedKey &item) { return item.key; }
+std::uint64_t keyOfItem(std::uint64_t key) {
+    return key;
+}
+std::uint64_t keyOfItem(const PlacedKey &item) {
+    return item.key;
+}
 
 // Sorts items by their keys. A radix sort on the top four bytes of the key,
 // a byte at a time through a second array, then the few runs that share
@@ -449,15 +594,28 @@ template <class Item> void sortByKey(Item *items, Item *other, std::size_t n) {
 
 // --- The first reading ------------------------------------------------------
 
+// A phrase that is empty, or that holds nothing drawn (only white space and
+// characters that draw nothing), leaves its slot empty.
+void addEmptyPhrase(Findings &findings, const FileLineEvent &e, bool showsNothing) {
+    findings.add(
+        FindingKind::EmptyPhrase, e.fileLine,
+        [&] {
+            return showsNothing ? "the phrase text shows nothing: it holds only white space or "
+                                  "invisible characters"
+                                : "the phrase text is empty";
+        },
+        e.id);
+}
+
 // Collects what the report says of a file while it is read, without keeping
 // the file: counts, the kinds that decide the verdict, the findings, and a
 // key of each phrase for finding texts marked both ways.
 class Inspector : public LineObserver {
 public:
-    // `fromFileStart` is false for a part of the file that begins after its
-    // first line.
-    explicit Inspector(std::uint64_t fileBytes, bool fromFileStart = true)
-        : fileBytes_(fileBytes), fromFileStart_(fromFileStart) {
+    // `fromByte` is where in the file the part read begins (a line start);
+    // `hashMask` is the bits of a text's hash its key keeps.
+    Inspector(std::uint64_t fileBytes, std::uint64_t hashMask, std::uint64_t fromByte = 0)
+        : fileBytes_(fileBytes), hashMask_(hashMask), fromByte_(fromByte) {
         placed.reserve(static_cast<std::size_t>(fileBytes / 2 / kBytesPerPlacedKey + 1));
     }
 
@@ -485,7 +643,8 @@ public:
         else
             findings.add(
                 FindingKind::NoKind, e.fileLine,
-                [&] { return "line of no kind: " + noKindReason(e) + "; it is never shown"; }, e.id);
+                [&] { return "line of no kind: " + noKindReason(e) + "; it is never shown"; },
+                e.id);
     }
 
     void textEndedByNul(std::uint64_t fileLine) override {
@@ -515,7 +674,7 @@ public:
 private:
     std::string noKindReason(const FileLineEvent &e) const {
         const auto first = static_cast<unsigned char>(e.text.front());
-        if (fromFileStart_ && e.fileLine == 1 && e.text.substr(0, 3) == "\xEF\xBB\xBF")
+        if (fromByte_ == 0 && e.fileLine == 1 && e.text.substr(0, 3) == "\xEF\xBB\xBF")
             return "the file begins with a byte-order mark, which is read as text; save the "
                    "file without it";
         if (first == 'R' || first == 'W')
@@ -532,10 +691,6 @@ private:
 
     void phraseLine(const FileLineEvent &e) {
         const PhraseParts parts = splitPhraseLine(e.text);
-        if (parts.phrase.empty())
-            findings.add(
-                FindingKind::EmptyPhrase, e.fileLine, [&] { return "the phrase text is empty"; },
-                e.id);
         if (parts.kind == 'w' && parts.explanation.empty())
             findings.add(
                 FindingKind::Unexplained, e.fileLine,
@@ -544,8 +699,10 @@ private:
                            "default text";
                 },
                 e.id);
-        if (parts.phrase.empty())
+        if (parts.phrase.empty()) {
+            addEmptyPhrase(findings, e, false);
             return;
+        }
         // Compared as UTF-8 where its bytes are; the file's verdict comes later.
         const Normalized n = normalize(parts.phrase, true);
         nonAscii = nonAscii || n.nonAscii;
@@ -557,7 +714,9 @@ private:
                            "text direction), which can hide a fault or fake one";
                 },
                 e.id);
-        record(n, parts.kind, e.fileLine, e.id);
+        if (n.empty)
+            addEmptyPhrase(findings, e, true);
+        record(n, parts.kind, e.fileLine, e.id, fromByte_ + e.offset);
         widthFindings(parts.phrase, TextEncoding::Utf8, e);
     }
 
@@ -591,7 +750,8 @@ public:
 
     // A text is kept as a bit when it is short, else as a key: a short line
     // costs the report no memory of its own.
-    void record(const Normalized &n, char kind, std::uint64_t fileLine, std::int32_t id) {
+    void record(const Normalized &n, char kind, std::uint64_t fileLine, std::int32_t id,
+                std::uint64_t offset) {
         if (n.empty)
             return;
         const bool isShort = n.shortText != 0;
@@ -599,15 +759,15 @@ public:
             (kind == 'w' ? shortWrong : shortRight).set(n.shortText);
         if (placesKept) {
             if ((placed.size() + 1) * kBytesPerPlacedKey <= fileBytes_ / 2) {
-                placed.push_back({keyOf(n.hash, kind), (isShort ? kShortText : 0) |
-                                                           fileLine << 32 |
-                                                           static_cast<std::uint32_t>(id)});
+                placed.push_back(
+                    {keyOf(n.hash & hashMask_, kind) | (offset & kOffsetMask) << 1,
+                     (isShort ? kShortText : 0) | fileLine << 32 | static_cast<std::uint32_t>(id)});
                 return;
             }
             dropPlaces();
         }
         if (!isShort)
-            keys.push_back(keyOf(n.hash, kind));
+            keys.push_back(keyOf(n.hash & hashMask_, kind));
     }
     // The placed keys, the own and the later parts'.
     static std::vector<PodArray<PlacedKey> *> runsOf(Inspector &inspector) {
@@ -646,8 +806,7 @@ public:
             for (PodArray<PlacedKey> *run : runsOf(later)) {
                 PlacedKey *items = run->data();
                 for (std::size_t i = 0; i < run->size(); ++i) {
-                    const std::uint64_t line =
-                        ((items[i].place & ~kShortText) >> 32) + lineOffset;
+                    const std::uint64_t line = ((items[i].place & ~kShortText) >> 32) + lineOffset;
                     const auto id = static_cast<std::uint32_t>(items[i].place) +
                                     static_cast<std::uint32_t>(idOffset);
                     items[i].place = (items[i].place & kShortText) | line << 32 | id;
@@ -679,6 +838,7 @@ public:
         }
         later.clear();
     }
+    std::uint64_t hashMask() const { return hashMask_; }
     void clear() {
         placedSorted = false;
         placed = {};
@@ -700,28 +860,39 @@ private:
         for (const PodArray<PlacedKey> *run : runsOf(*this))
             for (std::size_t i = 0; i < run->size(); ++i)
                 if (!((*run)[i].place & kShortText))
-                    keys.push_back((*run)[i].key);
+                    keys.push_back((*run)[i].key & (kHashBits | 1));
         placed = {};
         laterRuns.clear();
     }
 
     std::uint64_t fileBytes_;
-    bool fromFileStart_;
+    std::uint64_t hashMask_;
+    std::uint64_t fromByte_;
 };
 
-// Makes the keys again, comparing as Windows-1252, and measures the phrases
-// again as the window decodes them.
+// Makes the keys again, comparing as Windows-1252, and finds again which
+// phrases show nothing and how wide they are, as the window shows them.
 class Rekeyer : public LineObserver {
 public:
-    explicit Rekeyer(Inspector &inspector) : inspector_(inspector) { inspector_.clear(); }
+    explicit Rekeyer(Inspector &inspector) : inspector_(inspector) {
+        inspector_.clear();
+        inspector_.findings.drop(FindingKind::EmptyPhrase);
+    }
     void line(const FileLineEvent &e) override {
         if (e.lineClass != FileLineEvent::Class::Phrase)
             return;
         const PhraseParts parts = splitPhraseLine(e.text);
-        if ((parts.kind == 'r' || parts.kind == 'w') && !parts.phrase.empty()) {
-            inspector_.record(normalize(parts.phrase, false), parts.kind, e.fileLine, e.id);
-            inspector_.widthFindings(parts.phrase, TextEncoding::Windows1252, e);
+        if (parts.kind != 'r' && parts.kind != 'w')
+            return;
+        if (parts.phrase.empty()) {
+            addEmptyPhrase(inspector_.findings, e, false);
+            return;
         }
+        const Normalized n = normalize(parts.phrase, false);
+        if (n.empty)
+            addEmptyPhrase(inspector_.findings, e, true);
+        inspector_.record(n, parts.kind, e.fileLine, e.id, e.offset);
+        inspector_.widthFindings(parts.phrase, TextEncoding::Windows1252, e);
     }
 
 private:
@@ -752,69 +923,194 @@ std::size_t textsOfBothKinds(std::vector<std::uint64_t> &keys, std::uint64_t fil
     for (std::size_t i = 0; i < keys.size();) {
         std::size_t j = i;
         bool right = false, wrong = false;
-        for (; j < keys.size() && (keys[j] >> 1) == (keys[i] >> 1); ++j)
+        for (; j < keys.size() && (keys[j] & kHashBits) == (keys[i] & kHashBits); ++j)
             (keys[j] & 1 ? wrong : right) = true;
         if (right && wrong)
-            keys[both++] = keys[i] & ~std::uint64_t{1};
+            keys[both++] = keys[i] & kHashBits;
         i = j;
     }
     return both;
 }
 
-// The texts marked both ways, from their keys and places: each where it is
-// first marked the second way, naming where it was first marked, in file
-// order and at most as many as are listed. `both` tells how many in all.
-// The keys of each part stand sorted; the parts are walked together.
-std::vector<Finding> placedTextsOfBothKinds(const std::vector<PodArray<PlacedKey> *> &runs,
-                                            std::uint64_t &both) {
-    both = 0;
-    struct Hit {
-        std::uint64_t place;      // where the text is first marked the second way
-        std::uint64_t firstPlace; // where it is first marked at all
-        char kind;                // the second way
+// Where a phrase stands: its file line in bits 32..62, its ID in bits 0..31.
+std::uint64_t placeOf(std::uint64_t fileLine, std::int32_t id) {
+    return fileLine << 32 | static_cast<std::uint32_t>(id);
+}
+
+// The texts whose keys match, compared in full: for each group of phrases
+// that share a key and are marked both ways, the different texts among them,
+// each with where it is first marked 'r' and first marked 'w'. Only these
+// texts are kept, one copy of each in normal form and one as it was first
+// written, so the memory this takes is that of the findings.
+class SameTexts {
+public:
+    explicit SameTexts(std::size_t groups) : head_(groups, kNone) {}
+
+    // A phrase of a group, if its text is written as one seen before is:
+    // then it is that text, whose normal form need not be made.
+    bool seenAsWritten(std::size_t group, std::string_view written, char kind,
+                       std::uint64_t place) {
+        for (std::uint32_t k = head_[group]; k != kNone; k = texts_[k].next)
+            if (equal(texts_[k].written, written)) {
+                mark(texts_[k], kind, place);
+                return true;
+            }
+        return false;
+    }
+
+    // A phrase of a group, with its text as written and in normal form.
+    void seen(std::size_t group, std::string_view written, std::string_view normal, char kind,
+              std::uint64_t place) {
+        std::uint32_t last = kNone;
+        for (std::uint32_t k = head_[group]; k != kNone; k = texts_[k].next) {
+            if (equal(texts_[k].normal, normal)) {
+                mark(texts_[k], kind, place);
+                return;
+            }
+            last = k;
+        }
+        // A text not seen before in this group.
+        Text t;
+        t.first[kind == 'w'] = place;
+        t.normal = keep(normal);
+        t.written = written == normal ? t.normal : keep(written);
+        texts_.push_back(t);
+        const auto added = static_cast<std::uint32_t>(texts_.size() - 1);
+        (last == kNone ? head_[group] : texts_[last].next) = added;
+    }
+
+    // Takes in what another reading of other phrases of the same groups saw.
+    void add(const SameTexts &other) {
+        for (std::size_t group = 0; group < head_.size(); ++group)
+            for (std::uint32_t k = other.head_[group]; k != kNone; k = other.texts_[k].next) {
+                const Text &t = other.texts_[k];
+                for (int kind = 0; kind < 2; ++kind)
+                    if (t.first[kind] != kNever)
+                        seen(group, other.view(t.written), other.view(t.normal),
+                             kind != 0 ? 'w' : 'r', t.first[kind]);
+            }
+    }
+
+    // The texts marked both ways: each where it is first marked the second
+    // way, naming where it was first marked, in file order and at most as
+    // many as are listed. `both` tells how many in all.
+    std::vector<Finding> findings(std::uint64_t &both) const {
+        struct Hit {
+            std::uint64_t place;      // where the text is first marked the second way
+            std::uint64_t firstPlace; // where it is first marked at all
+            char kind;                // the second way
+        };
+        std::vector<Hit> hits;
+        for (const Text &t : texts_) {
+            if (t.first[0] == kNever || t.first[1] == kNever)
+                continue;
+            const bool rightFirst = t.first[0] < t.first[1];
+            hits.push_back({std::max(t.first[0], t.first[1]), std::min(t.first[0], t.first[1]),
+                            rightFirst ? 'w' : 'r'});
+        }
+        both = hits.size();
+        const std::size_t listed = std::min<std::size_t>(hits.size(), kListedPerKind);
+        std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(listed),
+                          hits.end(), [](const Hit &a, const Hit &b) { return a.place < b.place; });
+        std::vector<Finding> found;
+        for (std::size_t k = 0; k < listed; ++k) {
+            const Hit &h = hits[k];
+            const char theirs = h.kind == 'r' ? 'w' : 'r';
+            found.push_back(
+                {h.place >> 32, std::string("the same phrase text is marked '") + h.kind +
+                                    "' here and '" + theirs + "' on line " +
+                                    std::to_string(h.firstPlace >> 32) +
+                                    idNote(static_cast<std::int32_t>(h.firstPlace & 0xFFFFFFFF))});
+        }
+        return found;
+    }
+
+private:
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    struct Bytes {
+        std::uint64_t offset = 0; // in bytes_
+        std::uint64_t size = 0;
     };
-    std::vector<Hit> hits;
+    struct Text {
+        std::uint64_t first[2] = {kNever, kNever}; // places, by kind: r, w
+        Bytes normal;
+        Bytes written;
+        std::uint32_t next = kNone; // the group's next text
+    };
+    static void mark(Text &t, char kind, std::uint64_t place) {
+        std::uint64_t &first = t.first[kind == 'w'];
+        first = std::min(first, place);
+    }
+    std::string_view view(Bytes b) const {
+        return {bytes_.data() + b.offset, static_cast<std::size_t>(b.size)};
+    }
+    bool equal(Bytes b, std::string_view text) const {
+        return b.size == text.size() &&
+               std::memcmp(bytes_.data() + b.offset, text.data(), text.size()) == 0;
+    }
+    Bytes keep(std::string_view text) {
+        const Bytes b{bytes_.size(), text.size()};
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        return b;
+    }
+    std::vector<std::uint32_t> head_; // each group's first text
+    std::vector<Text> texts_;
+    std::vector<char> bytes_;
+};
+
+// A phrase whose text is to be read again: one of a group that shares a key
+// and is marked both ways.
+struct WantedLine {
+    std::uint64_t offset; // where its line starts
+    std::uint64_t place;
+    std::uint32_t group;
+    char kind;
+};
+
+// The phrases to read again, from the keys and places of every phrase: those
+// of each key that is marked both ways, numbered as groups, in file order.
+// The keys of each part stand sorted; the parts are walked together.
+std::vector<WantedLine> linesOfBothKinds(const std::vector<PodArray<PlacedKey> *> &runs,
+                                         std::size_t &groups) {
+    groups = 0;
+    std::vector<WantedLine> wanted;
     struct Cursor {
         const PlacedKey *at;
         const PlacedKey *end;
+        const PlacedKey *groupStart;
     };
     std::vector<Cursor> cursors;
     for (const PodArray<PlacedKey> *run : runs)
         if (run->size() > 0)
-            cursors.push_back({run->data(), run->data() + run->size()});
-    constexpr std::uint64_t kNone = ~std::uint64_t{0}; // above every hash (63 bits)
+            cursors.push_back({run->data(), run->data() + run->size(), nullptr});
+    constexpr std::uint64_t kNone = ~std::uint64_t{0}; // no key has all bits
     for (;;) {
-        // The next text's hash, and every key of it in every part.
+        // The next key's hash, and every phrase of it in every part.
         std::uint64_t hash = kNone;
         for (const Cursor &c : cursors)
             if (c.at != c.end)
-                hash = std::min(hash, c.at->key >> 1);
+                hash = std::min(hash, c.at->key & kHashBits);
         if (hash == kNone)
             break;
-        std::uint64_t first[2] = {kNone, kNone}; // by kind: r, w
-        for (Cursor &c : cursors)
-            for (; c.at != c.end && (c.at->key >> 1) == hash; ++c.at)
-                first[c.at->key & 1] = std::min(first[c.at->key & 1], c.at->place & ~kShortText);
-        if (first[0] != kNone && first[1] != kNone) {
-            ++both;
-            const bool rightFirst = first[0] < first[1];
-            hits.push_back({rightFirst ? first[1] : first[0], rightFirst ? first[0] : first[1],
-                            rightFirst ? 'w' : 'r'});
+        bool kinds[2] = {false, false}; // r, w
+        for (Cursor &c : cursors) {
+            c.groupStart = c.at;
+            for (; c.at != c.end && (c.at->key & kHashBits) == hash; ++c.at)
+                kinds[c.at->key & 1] = true;
         }
+        if (!kinds[0] || !kinds[1])
+            continue;
+        for (const Cursor &c : cursors)
+            for (const PlacedKey *p = c.groupStart; p != c.at; ++p)
+                wanted.push_back({(p->key >> 1) & kOffsetMask, p->place & ~kShortText,
+                                  static_cast<std::uint32_t>(groups),
+                                  (p->key & 1) != 0 ? 'w' : 'r'});
+        ++groups;
     }
-    const std::size_t listed = std::min<std::size_t>(hits.size(), kListedPerKind);
-    std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(listed), hits.end(),
-                      [](const Hit &a, const Hit &b) { return a.place < b.place; });
-    std::vector<Finding> found;
-    for (std::size_t k = 0; k < listed; ++k) {
-        const Hit &h = hits[k];
-        const char theirs = h.kind == 'r' ? 'w' : 'r';
-        found.push_back({h.place >> 32, std::string("the same phrase text is marked '") + h.kind +
-                                            "' here and '" + theirs + "' on line " +
-                                            std::to_string(h.firstPlace >> 32) +
-                                            idNote(static_cast<std::int32_t>(h.firstPlace & 0xFFFFFFFF))});
-    }
-    return found;
+    std::sort(wanted.begin(), wanted.end(),
+              [](const WantedLine &a, const WantedLine &b) { return a.offset < b.offset; });
+    return wanted;
 }
 
 // The short texts marked both ways, in order.
@@ -824,20 +1120,16 @@ std::vector<std::uint32_t> shortTextsOfBothKinds(const ShortTexts &right, const 
     return right.common(wrong);
 }
 
-// The second reading, only for a file with texts marked both ways: finds
-// where each such text is marked the second way, and stops once enough are
-// listed. The hashes of long texts stand in longTexts[0, count), and the
-// place where each was first seen is kept beside them, in
-// longTexts[count, 2 count); short texts have places of their own.
-class BothKindsFinder : public LineObserver, public ReadProgress {
+// The second reading, for a file whose places were not kept: finds the
+// phrases of each text marked both ways and compares their texts. The hashes
+// of long texts (keys whose kinds differ) stand in longTexts[0, count),
+// sorted; short texts are themselves.
+class BothKindsFinder : public LineObserver {
 public:
-    BothKindsFinder(std::vector<std::uint64_t> &longTexts, std::size_t count,
-                    const std::vector<std::uint32_t> &shortTexts, bool utf8)
-        : long_(longTexts), count_(count), short_(shortTexts), shortSeen_(shortTexts.size(), 0),
-          utf8_(utf8) {
-        std::fill(long_.begin() + static_cast<std::ptrdiff_t>(count),
-                  long_.begin() + static_cast<std::ptrdiff_t>(2 * count), 0);
-    }
+    BothKindsFinder(const std::vector<std::uint64_t> &longTexts, std::size_t count,
+                    const std::vector<std::uint32_t> &shortTexts, bool utf8, std::uint64_t hashMask)
+        : same(count + shortTexts.size()), long_(longTexts), count_(count), short_(shortTexts),
+          utf8_(utf8), hashMask_(hashMask) {}
 
     void line(const FileLineEvent &e) override {
         if (e.lineClass != FileLineEvent::Class::Phrase)
@@ -851,46 +1143,27 @@ public:
         if (n.shortText != 0) {
             const auto at = std::lower_bound(short_.begin(), short_.end(), n.shortText);
             if (at != short_.end() && *at == n.shortText)
-                seen(shortSeen_[static_cast<std::size_t>(at - short_.begin())], e, parts.kind);
+                same.seen(count_ + static_cast<std::size_t>(at - short_.begin()), parts.phrase,
+                          n.text, parts.kind, placeOf(e.fileLine, e.id));
             return;
         }
-        const std::uint64_t hash = n.hash & ~std::uint64_t{1};
+        const std::uint64_t hash = n.hash & hashMask_ & kHashBits;
         const auto begin = long_.begin();
         const auto end = begin + static_cast<std::ptrdiff_t>(count_);
         const auto at = std::lower_bound(begin, end, hash);
         if (at != end && *at == hash)
-            seen(long_[count_ + static_cast<std::size_t>(at - begin)], e, parts.kind);
+            same.seen(static_cast<std::size_t>(at - begin), parts.phrase, n.text, parts.kind,
+                      placeOf(e.fileLine, e.id));
     }
 
-    bool carryOn(std::uint64_t, std::uint64_t) override { return found.size() < kListedPerKind; }
-
-    std::vector<Finding> found;
+    SameTexts same;
 
 private:
-    // The place a text was first seen: bit 63 its kind ('w'), bits 32..62 the
-    // ID, bits 0..31 the line; all ones once the text is reported.
-    void seen(std::uint64_t &first, const FileLineEvent &e, char kind) {
-        const std::uint64_t wrong = kind == 'w';
-        if (first == 0) {
-            first = wrong << 63 | static_cast<std::uint64_t>(e.id) << 32 | e.fileLine;
-            return;
-        }
-        if (first == ~std::uint64_t{0} || (first >> 63) == wrong)
-            return;
-        const std::uint64_t theirLine = first & 0xFFFFFFFF;
-        const auto theirId = static_cast<std::int32_t>((first >> 32) & 0x7FFFFFFF);
-        const char theirs = kind == 'r' ? 'w' : 'r';
-        found.push_back({e.fileLine, std::string("the same phrase text is marked '") + kind +
-                                         "' here and '" + theirs + "' on line " +
-                                         std::to_string(theirLine) + idNote(theirId)});
-        first = ~std::uint64_t{0};
-    }
-
-    std::vector<std::uint64_t> &long_;
+    const std::vector<std::uint64_t> &long_;
     std::size_t count_;
     const std::vector<std::uint32_t> &short_;
-    std::vector<std::uint64_t> shortSeen_;
     bool utf8_;
+    std::uint64_t hashMask_;
 };
 
 // File line (one-based) on which the byte at `offset` stands.
@@ -973,6 +1246,38 @@ std::uint64_t lineStartFrom(const std::string &path, std::uint64_t offset) {
     return found;
 }
 
+// Runs `work` for each of `pieces` pieces, on this thread and, when one can
+// be started, on a second, each taking the next piece left. What one throws
+// (most often: not enough memory) stops both and is thrown again here, once
+// both are done.
+template <class Work> void onTwoThreads(std::size_t pieces, Work &&work) {
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto run = [&] {
+        try {
+            for (std::size_t k; (k = next++) < pieces;)
+                work(k);
+        } catch (...) {
+            next = pieces;
+            const std::lock_guard lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(run);
+    } catch (const std::exception &) {
+        // No second thread: this one does every piece.
+    }
+    run();
+    if (helper.joinable())
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // The report's reading of the file, into `inspector`. A large file is read
 // in parts that begin where lines begin, by two threads that each take the
 // next part left, sorting its keys as they go; the parts are then joined in
@@ -995,31 +1300,19 @@ bool inspect(const std::string &path, std::uint64_t fileBytes, const CheckerOpti
         return readWent(path, read, err);
     }
     const std::size_t parts = starts.size();
+    const std::uint64_t hashMask = inspector.hashMask();
     std::vector<Inspector> inspectors;
     inspectors.reserve(parts);
     for (std::size_t k = 0; k < parts; ++k) {
         const std::uint64_t to = k + 1 < parts ? starts[k + 1] : fileBytes;
-        inspectors.emplace_back(to - starts[k], k == 0);
+        inspectors.emplace_back(to - starts[k], hashMask, starts[k]);
     }
     std::vector<PhraseFileRead> reads(parts);
-    std::atomic<std::size_t> nextPart{0};
-    const auto work = [&] {
-        for (std::size_t k; (k = nextPart++) < parts;) {
-            const std::uint64_t to = k + 1 < parts ? starts[k + 1] : ~std::uint64_t{0};
-            reads[k] = readPhraseFile(path, &inspectors[k], nullptr, Keep::Nothing,
-                                      {starts[k], to});
-            inspectors[k].sortPlaced();
-        }
-    };
-    std::thread helper;
-    try {
-        helper = std::thread(work);
-    } catch (const std::system_error &) {
-        // No second thread: this one reads every part.
-    }
-    work();
-    if (helper.joinable())
-        helper.join();
+    onTwoThreads(parts, [&](std::size_t k) {
+        const std::uint64_t to = k + 1 < parts ? starts[k + 1] : ~std::uint64_t{0};
+        reads[k] = readPhraseFile(path, &inspectors[k], nullptr, Keep::Nothing, {starts[k], to});
+        inspectors[k].sortPlaced();
+    });
 
     if (!readWent(path, reads[0], err))
         return false;
@@ -1033,6 +1326,137 @@ bool inspect(const std::string &path, std::uint64_t fileBytes, const CheckerOpti
             return false;
         inspector.append(inspectors[k]);
         read.list = joinedCounts(read.list, reads[k].list);
+    }
+    return true;
+}
+
+// The first byte in [p, end) that ends a line or the text (LF, CR, NUL), or
+// `end`.
+const char *findLineBreak(const char *p, const char *end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Bytes up to CR are rare in text: find them sixteen at a time.
+        auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, cr), v)));
+        for (; low != 0; low &= low - 1) {
+            const char *at = p + std::countr_zero(low);
+            if (*at == '\n' || *at == '\r' || *at == '\0')
+                return at;
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\n' && *p != '\r' && *p != '\0')
+        ++p;
+    return p;
+}
+
+// Reads from `at` until `size` bytes are read or the file ends; returns how
+// many were, or -1 with errno.
+ssize_t readAt(int fd, char *buffer, std::size_t size, std::uint64_t at) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, buffer + got, size - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Reads the wanted lines [wanted, wantedEnd) of a file, in file order, each
+// from where it starts, and hands each one's text to `take`: its first
+// kMaxLineBytes bytes, to its line break (or a NUL byte, which ends the
+// text). Lines near one another are read together, up to 64 KiB at a time
+// (copying a gap of a few KiB costs about what a read of its own does); a
+// line far from the others, with a read of a few hundred bytes, unless it is
+// longer. Returns the error of a read that failed, else 0.
+template <class Take>
+int readWantedLines(const std::string &path, const WantedLine *wanted, const WantedLine *wantedEnd,
+                    Take &&take) {
+    if (wanted == wantedEnd)
+        return 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    constexpr std::size_t kTogether = 1 << 16;
+    constexpr std::size_t kGap = 1 << 13;
+    constexpr std::size_t kShortLine = 512;
+    const std::unique_ptr<char[]> buffer(new char[kTogether + kShortLine]);
+    const std::unique_ptr<char[]> longLine(new char[kMaxLineBytes]);
+    int error = 0;
+    while (wanted != wantedEnd && error == 0) {
+        const WantedLine *last = wanted;
+        while (last + 1 != wantedEnd && last[1].offset - wanted->offset <= kTogether &&
+               last[1].offset - last->offset <= kGap)
+            ++last;
+        const std::size_t size = last->offset - wanted->offset + kShortLine;
+        const ssize_t got = readAt(fd, buffer.get(), size, wanted->offset);
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        const char *const end = buffer.get() + got;
+        for (const WantedLine *w = wanted; w <= last; ++w) {
+            const std::uint64_t at = std::min<std::uint64_t>(w->offset - wanted->offset,
+                                                             static_cast<std::uint64_t>(got));
+            const char *p = buffer.get() + at;
+            const char *q = findLineBreak(p, end);
+            if (q == end && static_cast<std::size_t>(got) == size &&
+                static_cast<std::size_t>(q - p) < kMaxLineBytes) {
+                // The line goes on past this read: it is read on its own.
+                const ssize_t whole = readAt(fd, longLine.get(), kMaxLineBytes, w->offset);
+                if (whole < 0) {
+                    error = errno;
+                    break;
+                }
+                p = longLine.get();
+                q = findLineBreak(p, p + whole);
+            }
+            take(*w, std::string_view(
+                         p, std::min<std::size_t>(static_cast<std::size_t>(q - p), kMaxLineBytes)));
+        }
+        wanted = last + 1;
+    }
+    ::close(fd);
+    return error;
+}
+
+// The reading that compares texts, for a file whose places were kept: reads
+// again the phrases of each key marked both ways, half of them on each of two
+// threads, and compares their texts.
+bool readTextsAgain(const std::string &path, const std::vector<WantedLine> &wanted, bool utf8,
+                    SameTexts &same, std::ostream &err) {
+    const std::size_t halves = wanted.size() > 1 ? 2 : 1;
+    std::vector<SameTexts> seen(halves, same);
+    int errors[2] = {0, 0};
+    onTwoThreads(halves, [&](std::size_t k) {
+        const WantedLine *const begin = wanted.data() + wanted.size() * k / halves;
+        const WantedLine *const end = wanted.data() + wanted.size() * (k + 1) / halves;
+        errors[k] =
+            readWantedLines(path, begin, end, [&](const WantedLine &w, std::string_view line) {
+                const PhraseParts phrase = splitPhraseLine(line);
+                // A file changed since it was first read may hold something else here.
+                if (phrase.kind != w.kind ||
+                    seen[k].seenAsWritten(w.group, phrase.phrase, w.kind, w.place))
+                    return;
+                const Normalized n = normalize(phrase.phrase, utf8);
+                seen[k].seen(w.group, phrase.phrase, n.text, w.kind, w.place);
+            });
+    });
+    same = std::move(seen[0]);
+    if (halves > 1)
+        same.add(seen[1]);
+    if (const int error = errors[0] != 0 ? errors[0] : errors[1]; error != 0) {
+        err << "kest4-check: "
+            << cannotReadMessage(displayName(path), std::string(std::strerror(error)) + ".")
+            << '\n';
+        return false;
     }
     return true;
 }
@@ -1066,14 +1490,17 @@ int report(const std::string &path, std::ostream &out, std::ostream &err,
     struct stat st {};
     const std::uint64_t fileBytes =
         ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    Inspector inspector(fileBytes);
+    const std::uint64_t hashMask =
+        options.keyBits >= 33 ? kHashBits : kHashBits & ~(~std::uint64_t{0} >> options.keyBits);
+    Inspector inspector(fileBytes, hashMask);
     PhraseFileRead read;
     if (!inspect(path, fileBytes, options, inspector, read, err))
         return kCheckCannotRead;
     const PhraseList &counts = read.list;
     Findings &findings = inspector.findings;
+    const bool utf8 = counts.encoding() != TextEncoding::Windows1252;
 
-    if (counts.encoding() == TextEncoding::Windows1252) {
+    if (!utf8) {
         findings.add(FindingKind::Encoding, fileLineAt(path, firstInvalidUtf8Offset(path)), [] {
             return "the file is neither valid UTF-8 nor plain ASCII; it is shown as Windows-1252";
         });
@@ -1090,33 +1517,40 @@ int report(const std::string &path, std::ostream &out, std::ostream &err,
                 return kCheckCannotRead;
         }
     }
+    // Texts whose keys match are compared in full before they are called the
+    // same: the phrases of each key marked both ways are read again.
+    std::uint64_t both = 0;
+    std::vector<Finding> found;
     if (inspector.placesKept) {
-        // Every text's places are known: no second reading.
-        std::uint64_t both = 0;
+        // Every phrase's place is known: only the lines of those keys are read.
         inspector.sortPlaced();
-        for (Finding &f : placedTextsOfBothKinds(Inspector::runsOf(inspector), both))
-            findings.add(FindingKind::SameText, f.fileLine, [&] { return std::move(f.text); });
-        findings.setTotal(FindingKind::SameText, both);
+        std::size_t groups = 0;
+        const std::vector<WantedLine> wanted =
+            linesOfBothKinds(Inspector::runsOf(inspector), groups);
         inspector.clear();
-        return summary(path, inspector, counts, out);
-    }
-    const std::size_t bothLong =
-        textsOfBothKinds(inspector.keys, fileBytes);
-    const std::vector<std::uint32_t> bothShort =
-        shortTextsOfBothKinds(inspector.shortRight, inspector.shortWrong);
-    inspector.shortRight = {};
-    inspector.shortWrong = {};
-    const std::size_t both = bothLong + bothShort.size();
-    if (both > 0) {
-        BothKindsFinder finder(inspector.keys, bothLong, bothShort,
-                               counts.encoding() != TextEncoding::Windows1252);
-        PhraseFileRead again;
-        if (!readOrReport(path, again, err, &finder, Keep::Nothing, &finder))
+        SameTexts same(groups);
+        if (!wanted.empty() && !readTextsAgain(path, wanted, utf8, same, err))
             return kCheckCannotRead;
-        for (Finding &f : finder.found)
-            findings.add(FindingKind::SameText, f.fileLine, [&] { return std::move(f.text); });
-        findings.setTotal(FindingKind::SameText, both);
+        found = same.findings(both);
+    } else {
+        const std::size_t bothLong = textsOfBothKinds(inspector.keys, fileBytes);
+        const std::vector<std::uint32_t> bothShort =
+            shortTextsOfBothKinds(inspector.shortRight, inspector.shortWrong);
+        inspector.shortRight = {};
+        inspector.shortWrong = {};
+        inspector.keys.resize(bothLong);
+        inspector.keys.shrink_to_fit();
+        if (bothLong + bothShort.size() > 0) {
+            BothKindsFinder finder(inspector.keys, bothLong, bothShort, utf8, hashMask);
+            PhraseFileRead again;
+            if (!readOrReport(path, again, err, &finder, Keep::Nothing))
+                return kCheckCannotRead;
+            found = finder.same.findings(both);
+        }
     }
+    for (Finding &f : found)
+        findings.add(FindingKind::SameText, f.fileLine, [&] { return std::move(f.text); });
+    findings.setTotal(FindingKind::SameText, both);
     inspector.clear();
     return summary(path, inspector, counts, out);
 }
@@ -1262,8 +1696,25 @@ std::string escapeForList(std::string_view bytes, TextEncoding encoding) {
     return out;
 }
 
-int runChecker(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
-               const CheckerOptions &options) {
+namespace {
+
+// Says that memory ran out while a file was checked, naming it when it is
+// known; the message itself may find no memory left.
+int notEnoughMemory(const std::string *path, std::ostream &err) {
+    try {
+        if (path != nullptr) {
+            err << "kest4-check: " << cannotReadMessage(displayName(*path), kNotEnoughMemoryReason)
+                << '\n';
+            return kCheckCannotRead;
+        }
+    } catch (const std::bad_alloc &) {
+    }
+    err << "kest4-check: not enough memory\n";
+    return kCheckCannotRead;
+}
+
+int runCommand(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
+               const CheckerOptions &options, const std::string *&file) {
     enum class Command { Report, List, Problems } command = Command::Report;
     std::uint64_t count = 0;
     std::uint64_t seed = clockSeed();
@@ -1282,6 +1733,7 @@ int runChecker(const std::vector<std::string> &arguments, std::ostream &out, std
         std::string v;
         if (optionsDone || a.empty() || a[0] != '-' || a == "-") {
             files.push_back(a);
+            file = &a;
         } else if (a == "--") {
             optionsDone = true;
         } else if (a == "--help" || a == "-h") {
@@ -1316,6 +1768,20 @@ int runChecker(const std::vector<std::string> &arguments, std::ostream &out, std
         return problems(count, seed, *mode, files.front(), out, err);
     }
     return kCheckCannotRead;
+}
+
+} // namespace
+
+int runChecker(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
+               const CheckerOptions &options) {
+    // Memory may run out anywhere, on either thread of the report: the
+    // command ends, saying so.
+    const std::string *file = nullptr;
+    try {
+        return runCommand(arguments, out, err, options, file);
+    } catch (const std::bad_alloc &) {
+        return notEnoughMemory(file, err);
+    }
 }
 
 } // namespace kest4

@@ -13,16 +13,20 @@ namespace kest4 {
 enum CheckerExit : int {
     kCheckAccepted = 0,   // the program accepts the file and both modes can be played
     kCheckRefused = 1,    // it would refuse the file, or a mode cannot form problems
-    kCheckCannotRead = 2, // missing or unreadable file, or wrong usage
+    kCheckCannotRead = 2, // missing or unreadable file, not enough memory, or wrong usage
 };
 
 // How the report reads a file: from this size on in parts, two at a time,
 // each part from where a line starts and about `partBytes` long (half the
-// file when 0). The report is the same whatever they are; tests
-// choose them.
+// file when 0); and how many bits of a phrase text's hash its key keeps (33
+// at most: the key also holds where the phrase stands). Texts whose keys
+// match are compared in full before they are called the same, so the report
+// is the same whatever these are; tests choose them (few bits make many
+// different texts share keys).
 struct CheckerOptions {
     std::uint64_t partsFrom = std::uint64_t{8} << 20;
     std::uint64_t partBytes = 0;
+    unsigned keyBits = 33;
 };
 
 // The whole command: `arguments` are those after the program's own name.

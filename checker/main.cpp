@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <streambuf>
 
 #include <unistd.h>
@@ -58,8 +59,17 @@ private:
 int main(int argc, char **argv) {
     OutputBuffer buffer(STDOUT_FILENO);
     std::ostream out(&buffer);
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const int code = kest4::runChecker(arguments, out, std::cerr);
+    int code = kest4::kCheckCannotRead;
+    try {
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
+        code = kest4::runChecker(arguments, out, std::cerr);
+    } catch (const std::bad_alloc &) {
+        // Not even the arguments could be held.
+        static constexpr char kMessage[] = "kest4-check: not enough memory\n";
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+        return kest4::kCheckCannotRead;
+    }
     out.flush();
     if (!out || buffer.error() != 0) {
         std::cerr << "kest4-check: cannot write the output: "

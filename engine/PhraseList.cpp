@@ -73,6 +73,7 @@ void PhraseListBuilder::commit(std::size_t n) {
     // moved down over dropped ones, never up, so nothing is overwritten
     // before it has been read.
     const char *p = base + list_.bytes_.size();
+    const char *const piece = p;
     const char *const end = p + n;
     char *out = base + list_.bytes_.size();
 
@@ -86,6 +87,7 @@ void PhraseListBuilder::commit(std::size_t n) {
             pendingCr_ = false;
             if (*p == '\n') {
                 ++p;
+                ++lineOffset_;
                 continue;
             }
         }
@@ -124,7 +126,9 @@ void PhraseListBuilder::commit(std::size_t n) {
         endLine(static_cast<std::size_t>(out - base));
         out = base + list_.bytes_.size();
         p = q + 1;
+        lineOffset_ = committed_ + static_cast<std::uint64_t>(p - piece);
     }
+    committed_ += n;
     if (!keepLines_ && lineStart_ > 0) {
         std::memmove(base, base + lineStart_, lineLength_);
         lineStart_ = 0;
@@ -152,6 +156,7 @@ void PhraseListBuilder::endLine(std::size_t lineEnd) {
     if (observer_) {
         FileLineEvent event;
         event.fileLine = fileLine_;
+        event.offset = lineOffset_;
         event.lineClass = kept                ? FileLineEvent::Class::Phrase
                           : firstVisible_ < 0 ? FileLineEvent::Class::Blank
                                               : FileLineEvent::Class::Comment;

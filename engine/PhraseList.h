@@ -103,6 +103,7 @@ inline void PhraseList::addLine(std::size_t start, std::size_t end) {
 struct FileLineEvent {
     enum class Class { Phrase, Blank, Comment };
     std::uint64_t fileLine = 0; // one-based line number in the file
+    std::uint64_t offset = 0;   // where the line starts: the bytes read before it
     Class lineClass = Class::Blank;
     std::string_view text;      // the line as read: its first kMaxLineBytes bytes
     std::uint64_t cutBytes = 0; // bytes of the line beyond the cut, ignored
@@ -154,7 +155,9 @@ private:
     std::size_t lineLength_ = 0;
     std::uint64_t cutBytes_ = 0;
     std::uint64_t fileLine_ = 1;
-    int firstVisible_ = -1; // first byte above 32 in the line, -1 while none
+    std::uint64_t committed_ = 0;  // bytes committed before the piece being scanned
+    std::uint64_t lineOffset_ = 0; // where the line not yet ended starts
+    int firstVisible_ = -1;        // first byte above 32 in the line, -1 while none
     bool lineHasBytes_ = false;
     bool pendingCr_ = false;
     bool ended_ = false;

@@ -75,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     std::string inParts;
     FUZZ_CHECK(run({path}, inParts, parts) == verdict);
     FUZZ_CHECK(inParts == report);
+    // Keys of a few bits, so that many different texts share keys: texts are
+    // compared in full before they are called the same, so the same report.
+    CheckerOptions fewBits = parts;
+    fewBits.keyBits = 6;
+    std::string withFewBits;
+    FUZZ_CHECK(run({path}, withFewBits, fewBits) == verdict);
+    FUZZ_CHECK(withFewBits == report);
 
     // The verdict is the program's.
     const kest4::PhraseFileRead read = kest4::readPhraseFile(path);

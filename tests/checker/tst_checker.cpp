@@ -3,6 +3,7 @@
 #include "PhraseList.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -11,6 +12,16 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+// Under AddressSanitizer a limit on the address space does not work: its
+// shadow memory alone is larger.
+#if defined(__SANITIZE_ADDRESS__)
+#define KEST4_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEST4_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 using namespace kest4;
 
@@ -105,6 +116,8 @@ private slots:
     void writeFailuresAreErrors();
     void aVanishedReaderStopsIt();
     void manyFindingsInBoundedMemory();
+    void notEnoughMemory_data();
+    void notEnoughMemory();
     void findingsPastTheFirstHundredAreCounted();
     void cutOffSequenceNamesItsLine();
     void textsMarkedBothWaysWhateverTheFileSize();
@@ -112,10 +125,13 @@ private slots:
     void readingInPartsGivesTheSameReport();
     void lookAlikeTexts_data();
     void lookAlikeTexts();
+    void phrasesThatShowNothing_data();
+    void phrasesThatShowNothing();
     void invisibleCharacters();
     void listOfAWindows1252File();
     void phraseWidths_data();
     void phraseWidths();
+    void helpSaysWhatTheCheckerDoes();
 };
 
 void TestChecker::goodFileIsAcceptedWithoutWarnings() {
@@ -480,6 +496,64 @@ void TestChecker::manyFindingsInBoundedMemory() {
 #endif
 }
 
+void TestChecker::notEnoughMemory_data() {
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<int>("megabytes"); // of the file
+    QTest::newRow("report, in one part") << "" << 6;
+    QTest::newRow("report, in two parts on two threads") << "" << 24;
+    QTest::newRow("--list") << "--list" << 24;
+    QTest::newRow("--problems") << "--problems 5 --seed 1" << 24;
+}
+
+void TestChecker::notEnoughMemory() {
+#if defined(KEST4_ADDRESS_SANITIZER)
+    QSKIP("AddressSanitizer needs more address space than the limits this test sets");
+#else
+    // Whatever memory is left, each command either runs to its end or says
+    // that there is not enough memory and exits with 2: memory that runs out
+    // on either thread of the report, while reading, sorting or comparing,
+    // or while the report is written, never aborts the program. The real
+    // program runs under a limit of its address space (ulimit -v), from what
+    // it needs to start upwards. The phrases are each marked both ways, so
+    // that every stage has work; a file of 8 MB or more is read in two parts.
+    QFETCH(QString, arguments);
+    QFETCH(int, megabytes);
+    Files files;
+    QByteArray text;
+    text.reserve(megabytes * 1'050'000);
+    for (int i = 0; text.size() < megabytes * 1'000'000; ++i)
+        text += (i % 2 ? "r" : "w") + QByteArray("the same phrase, number ") +
+                QByteArray::number(i % 5000) + " of them, long enough|an explanation\n";
+    const QString path = files.write("large.txt", text);
+    text.clear();
+    const auto run = [&](int kib, const QString &command) {
+        return shell(
+            QString("ulimit -v %1; \"$CHECK\" %2 '%3' >/dev/null").arg(kib).arg(command, path));
+    };
+    // What it takes to start.
+    int start = 8 * 1024;
+    while (run(start, "--help").code != 0 && start < 512 * 1024)
+        start += 2 * 1024;
+    bool failed = false, done = false;
+    for (const int more : {0, 1, 2, 4, 6, 8, 12, 16, 20, 24, 32, 40, 48, 64, 96, 160}) {
+        const ShellRun result = run(start + more * 1024, arguments);
+        const QByteArray what = QByteArray::number(more) + " MB more than the start: exit " +
+                                QByteArray::number(result.code) + ": " + result.err;
+        QVERIFY2(result.code >= 0 && result.code <= 2, what.constData());
+        if (result.code == 2) {
+            QVERIFY2(result.err.contains("not enough memory"), what.constData());
+            failed = true;
+        } else {
+            QVERIFY2(result.err.isEmpty(), what.constData());
+            done = true;
+        }
+    }
+    // The smallest limits are too small, the largest are not.
+    QVERIFY(failed);
+    QVERIFY(done);
+#endif
+}
+
 void TestChecker::findingsPastTheFirstHundredAreCounted() {
     Files files;
     QByteArray text = "rright|x\n";
@@ -562,6 +636,11 @@ void TestChecker::readingInPartsGivesTheSameReport_data() {
             line = "wIt i\xE2\x80\x8Bs.|an invisible character";
         else if (kind == 7)
             line = "w" + QByteArray::number(pick(30)); // short, and not explained
+        else if (kind == 8) // the same text, its accent one character or two
+            line = (pick(2) ? "r" : "w") + QByteArray(pick(2) ? "caf\xC3\xA9 " : "cafe\xCC\x81 ") +
+                   QByteArray::number(pick(10));
+        else if (kind == 9)
+            line = "r \xC2\xA0 |shows nothing";
         else
             line = (pick(2) ? "r" : "w") + QByteArray("the same text ") +
                    QByteArray::number(pick(60)) + (pick(3) ? "|why" : "");
@@ -613,43 +692,165 @@ void TestChecker::readingInPartsGivesTheSameReport() {
         QCOMPARE(run.out, expected.out);
         QCOMPARE(run.err, expected.err);
     }
+    // Keys of a few bits make many different texts share keys: they are told
+    // apart when compared, and the report is the same.
+    for (const std::uint64_t bytes : {std::uint64_t{0}, std::uint64_t{45}, partSizes[20]}) {
+        CheckerOptions fewBits;
+        fewBits.partsFrom = bytes > 0 ? 1 : ~std::uint64_t{0};
+        fewBits.partBytes = bytes;
+        fewBits.keyBits = 3;
+        const Run run = check({path}, fewBits);
+        QCOMPARE(run.out, expected.out);
+        QCOMPARE(run.code, expected.code);
+    }
 }
 
 void TestChecker::lookAlikeTexts_data() {
+    // Two texts are the same when they are drawn the same.
     QTest::addColumn<QByteArray>("right");
     QTest::addColumn<QByteArray>("wrong");
+    QTest::addColumn<bool>("windows1252");
     QTest::addColumn<bool>("alike");
-    QTest::newRow("the same bytes") << QByteArray("It is.") << QByteArray("It is.") << true;
-    QTest::newRow("trailing blanks") << QByteArray("It is.") << QByteArray("It is.   ") << true;
-    QTest::newRow("leading tab") << QByteArray("It is.") << QByteArray("\tIt is.") << true;
-    QTest::newRow("a run of blanks") << QByteArray("It is.") << QByteArray("It   is.") << true;
-    QTest::newRow("no-break space") << QByteArray("It is.") << QByteArray("It\xC2\xA0is.") << true;
-    QTest::newRow("ideographic space")
-        << QByteArray("It is.") << QByteArray("It\xE3\x80\x80is.") << true;
-    QTest::newRow("zero-width space")
-        << QByteArray("It is.") << QByteArray("It i\xE2\x80\x8Bs.") << true;
-    QTest::newRow("right-to-left override")
-        << QByteArray("It is.") << QByteArray("\xE2\x80\xAEIt is.") << true;
-    QTest::newRow("word joiner") << QByteArray("It is.") << QByteArray("It\xE2\x81\xA0 is.")
-                                 << true;
-    QTest::newRow("a short text") << QByteArray("a") << QByteArray(" a\xE2\x80\x8B ") << true;
-    QTest::newRow("different letters") << QByteArray("It is.") << QByteArray("It's.") << false;
-    QTest::newRow("letter case") << QByteArray("It is.") << QByteArray("it is.") << false;
-    QTest::newRow("a blank that joins") << QByteArray("It is.") << QByteArray("Itis.") << false;
-    QTest::newRow("short, different") << QByteArray("ab") << QByteArray("ba") << false;
+    const auto row = [](const char *name, const QByteArray &right, const QByteArray &wrong,
+                        bool alike) { QTest::newRow(name) << right << wrong << false << alike; };
+    row("the same bytes", "It is.", "It is.", true);
+    row("trailing blanks", "It is.", "It is.   ", true);
+    row("leading tab", "It is.", "\tIt is.", true);
+    row("a run of blanks", "It is.", "It   is.", true);
+    row("no-break space", "It is.", "It\xC2\xA0is.", true);
+    row("ideographic space", "It is.", "It\xE3\x80\x80is.", true);
+    row("zero-width space", "It is.", "It i\xE2\x80\x8Bs.", true);
+    row("word joiner", "It is.", "It\xE2\x81\xA0 is.", true);
+    row("soft hyphen inside a word", "Their decision was final.",
+        "Their deci\xC2\xADsion was final.", true);
+    row("byte-order mark inside", "It is.", "It \xEF\xBB\xBFis.", true);
+    row("e and an acute, composed and decomposed", "Un caf\xC3\xA9 noir.", "Un cafe\xCC\x81 noir.",
+        true);
+    row("Hangul syllable and its letters", "\xED\x95\x9C", "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB",
+        true);
+    row("a short text", "a", " a\xE2\x80\x8B ", true);
+    row("long texts", QByteArray(3000, 'a') + ".", QByteArray(3000, 'a') + ".", true);
+    row("long texts, one letter apart", QByteArray(3000, 'a') + ".", QByteArray(3000, 'a') + "!",
+        false);
+    row("alike in the bytes read, different past the cut", QByteArray(5000, 'a'),
+        QByteArray(4095, 'a') + "b", true);
+    row("right-to-left override", "It is.", "\xE2\x80\xAEIt is.", false);
+    row("right-to-left mark", "It is 5.",
+        "It is \xE2\x80\x8F"
+        "5.",
+        false);
+    row("Persian word with and without the zero-width non-joiner",
+        "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xB1\xD9\x88\xD9\x85", // mi-ravam, parted
+        "\xD9\x85\xDB\x8C\xD8\xB1\xD9\x88\xD9\x85", false);     // joined
+    row("zero-width joiner", "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7",
+        "\xE0\xA4\x95\xE0\xA5\x8D\xE2\x80\x8D\xE0\xA4\xB7", false);
+    row("variation selector", "I \xE2\x98\xBA it.", "I \xE2\x98\xBA\xEF\xB8\x8F it.", false);
+    row("different letters", "It is.", "It's.", false);
+    row("letter case", "It is.", "it is.", false);
+    row("a blank that joins", "It is.", "Itis.", false);
+    row("short, different", "ab", "ba", false);
+    // The 64-bit hash the texts were once told apart by alone: the second
+    // block's factor was the running hash, so a block of those bytes lost all
+    // before it. These two differ in their first block and share the rest.
+    row("two texts that shared a hash", "Lesson 000024421 is in. MsBzROWh",
+        "Lesson 000589638 is in. eGLiClbw", false);
+    QTest::newRow("Windows-1252: no-break space")
+        << QByteArray("It is.") << QByteArray("It\xA0is.") << true << true;
+    QTest::newRow("Windows-1252: soft hyphen")
+        << QByteArray("Their decision.") << QByteArray("Their deci\xADsion.") << true << true;
+    QTest::newRow("Windows-1252: letters")
+        << QByteArray("caf\xE9") << QByteArray("cafe") << true << false;
 }
 
 void TestChecker::lookAlikeTexts() {
+    // The pair stands on lines 1 and 4 of files of every shape the report
+    // reads in its own way: few phrases, whose places it keeps, or many (a
+    // second reading finds them), in one part or several; and with keys of
+    // a full hash or of two bits, which make thousands of different texts
+    // share keys. Whatever the shape, only texts drawn the same are reported.
     QFETCH(QByteArray, right);
     QFETCH(QByteArray, wrong);
+    QFETCH(bool, windows1252);
     QFETCH(bool, alike);
+    const QByteArray pair = "r" + right + "\nwother one|x\nwother two|x\nw" + wrong +
+                            "|x\nrfine\n" + (windows1252 ? "; caf\xE9\n" : "");
+    QByteArray fewPhrases = pair;
+    for (int i = 0; i < 200; ++i)
+        fewPhrases += "; " + QByteArray(200, 'c') + "\n";
+    QByteArray manyPhrases = pair;
+    for (int i = 0; i < 3000; ++i)
+        manyPhrases += (i % 2 ? "r" : "w") + QByteArray::number(1000 + i) + "x\n";
+    const QString expected = ":4: warning: the same phrase text is marked 'w' here and 'r' on "
+                             "line 1 (ID 0)";
     Files files;
-    const QString path = files.write("alike.txt", "r" + right + "\nwother one|x\nwother two|x\nw" +
-                                                      wrong + "|x\nrfine\n");
-    const Run run = check({path});
-    const bool reported = run.out.contains(path + ":4: warning: the same phrase text is marked 'w' "
-                                                  "here and 'r' on line 1 (ID 0)");
-    QVERIFY2(reported == alike, qPrintable(run.out));
+    for (const auto &[name, text] :
+         {std::pair{"few phrases", fewPhrases}, std::pair{"many phrases", manyPhrases}}) {
+        const QString path = files.write(QString(name) + ".txt", text);
+        for (const std::uint64_t partBytes : {std::uint64_t{0}, std::uint64_t{100}}) {
+            for (const unsigned keyBits : {33u, 2u}) {
+                CheckerOptions options;
+                options.partsFrom = partBytes > 0 ? 1 : ~std::uint64_t{0};
+                options.partBytes = partBytes;
+                options.keyBits = keyBits;
+                const Run run = check({path}, options);
+                const QString where = QString("%1, parts of %2 bytes, %3-bit keys:\n%4")
+                                          .arg(name)
+                                          .arg(partBytes)
+                                          .arg(keyBits)
+                                          .arg(run.out);
+                QCOMPARE(run.out.contains("text Windows-1252"), windows1252);
+                QVERIFY2(run.out.contains(path + expected) == alike, qPrintable(where));
+                QVERIFY2(warnings(run.out).filter("same phrase text").size() == (alike ? 1 : 0),
+                         qPrintable(where));
+            }
+        }
+    }
+}
+
+void TestChecker::phrasesThatShowNothing_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("windows1252");
+    QTest::addColumn<QString>("finding"); // empty for none
+    const QString empty = "the phrase text is empty (ID 3)";
+    const QString nothing = "the phrase text shows nothing: it holds only white space or "
+                            "invisible characters (ID 3)";
+    QTest::newRow("the kind letter only") << QByteArray("w") << false << empty;
+    QTest::newRow("nothing before the bar") << QByteArray("w|why") << false << empty;
+    QTest::newRow("blanks") << QByteArray("w   |why") << false << nothing;
+    QTest::newRow("tabs") << QByteArray("w\t\t") << false << nothing;
+    QTest::newRow("no-break spaces") << QByteArray("w\xC2\xA0\xC2\xA0|why") << false << nothing;
+    QTest::newRow("ideographic space") << QByteArray("w\xE3\x80\x80|why") << false << nothing;
+    QTest::newRow("a soft hyphen") << QByteArray("w \xC2\xAD |why") << false << nothing;
+    QTest::newRow("a zero-width space") << QByteArray("w\xE2\x80\x8B|why") << false << nothing;
+    QTest::newRow("a right-to-left mark") << QByteArray("w\xE2\x80\x8F|why") << false << nothing;
+    QTest::newRow("a letter") << QByteArray("w .|why") << false << QString();
+    QTest::newRow("Windows-1252: no-break spaces")
+        << QByteArray("w\xA0\xA0|why") << true << nothing;
+    QTest::newRow("Windows-1252: a soft hyphen") << QByteArray("w\xAD|why") << true << nothing;
+    QTest::newRow("Windows-1252: the bytes of a UTF-8 zero-width space are letters")
+        << QByteArray("w\xE2\x80\x8B|why") << true << QString();
+}
+
+void TestChecker::phrasesThatShowNothing() {
+    // A phrase whose slot shows nothing is reported as an empty phrase, in
+    // whichever encoding the file is shown, read in one part or several.
+    QFETCH(QByteArray, line);
+    QFETCH(bool, windows1252);
+    QFETCH(QString, finding);
+    Files files;
+    const QString path =
+        files.write("nothing.txt", "rfirst\nwsecond|x\nwthird|x\n" + line + "\nrfifth\nrsixth\n" +
+                                       (windows1252 ? "rcaf\xE9\n" : ""));
+    for (const std::uint64_t partBytes : {std::uint64_t{0}, std::uint64_t{8}}) {
+        CheckerOptions options;
+        options.partsFrom = partBytes > 0 ? 1 : ~std::uint64_t{0};
+        options.partBytes = partBytes;
+        const Run run = check({path}, options);
+        QCOMPARE(run.out.contains("text Windows-1252"), windows1252);
+        const QStringList found = warnings(run.out).filter(path + ":4: warning: the phrase text");
+        QCOMPARE(found,
+                 finding.isEmpty() ? QStringList() : QStringList{path + ":4: warning: " + finding});
+    }
 }
 
 void TestChecker::invisibleCharacters() {
@@ -724,6 +925,46 @@ void TestChecker::phraseWidths() {
                                "as a tooltip (ID 0)";
     QCOMPARE(found, drawn == Drawn::Whole ? QStringList()
                                           : QStringList{drawn == Drawn::Smaller ? smaller : cut});
+}
+
+void TestChecker::helpSaysWhatTheCheckerDoes() {
+    QFile file(QStringLiteral(KEST4_FIXTURES "/../../../help/KEST4.HLP"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(file.readAll());
+    // A line is cut by bytes, which are fewer letters in most scripts.
+    QCOMPARE(kMaxLineBytes, std::size_t{4096});
+    const QString simple = help.simplified();
+    QVERIFY(simple.contains("Only the first 4,096 bytes of a line are read."));
+    QVERIFY(simple.contains("about 2,000 of Greek, Cyrillic, Arabic or Hebrew"));
+    QVERIFY(!simple.contains("4,096 characters"));
+
+    // The example report is the checker's, line for line: the help wraps
+    // long lines (going on indented) and shortens one with "...".
+    auto blocks =
+        QRegularExpression("<pre>\n(.*?)</pre>", QRegularExpression::DotMatchesEverythingOption)
+            .globalMatch(help.mid(help.indexOf("<h2><a name=\"checker\">")));
+    QStringList pres;
+    while (blocks.hasNext())
+        pres << blocks.next().captured(1).replace("&lt;", "<").replace("&gt;", ">");
+    QCOMPARE(pres.size(), 3); // the usage, the file, its report
+    Files files;
+    const QString path = files.write("lesson3.txt", pres[1].toUtf8());
+    const Run run = check({path});
+    QCOMPARE(run.code, 1);
+    const QStringList report = QString(run.out).replace(path, "lesson3.txt").split('\n');
+    QStringList shown;
+    for (const QString &line : pres[2].split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("  ") && !shown.isEmpty())
+            shown.last() += ' ' + line.trimmed();
+        else
+            shown << line;
+    QCOMPARE(shown.size(), report.size() - 1); // the report ends with a line break
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown[i].endsWith("..."))
+            QVERIFY2(report[i].startsWith(shown[i].chopped(3)), qPrintable(report[i]));
+        else
+            QCOMPARE(report[i], shown[i]);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestChecker)

@@ -119,6 +119,8 @@ private slots:
     void cleaning();
     void cleaningIsTheSameInAnyPieces_data() { cleaning_data(); }
     void cleaningIsTheSameInAnyPieces();
+    void observerIsToldWhereEachLineStarts_data();
+    void observerIsToldWhereEachLineStarts();
     void loaderIsTheSameInAnyPieces_data() { cleaning_data(); }
     void loaderIsTheSameInAnyPieces();
     void loaderBuildsTheOnePassList_data();
@@ -199,6 +201,55 @@ void TestPhraseList::cleaningIsTheSameInAnyPieces() {
     }
 }
 
+void TestPhraseList::observerIsToldWhereEachLineStarts_data() {
+    cleaning_data();
+    QTest::newRow("a line past the cut")
+        << "ra\r\n" + QByteArray(5000, 'x') + "\r\nwb\r" << QByteArrayList{};
+    QTest::newRow("a NUL byte") << QByteArray("ra\r\nwb\0\nrc\n", 11) << QByteArrayList{};
+}
+
+void TestPhraseList::observerIsToldWhereEachLineStarts() {
+    // Each line the observer is told of starts where it says: after the line
+    // break before it (CR LF as one), in pieces of any size.
+    QFETCH(QByteArray, file);
+    const qsizetype textEnd = file.contains('\0') ? file.indexOf('\0') : file.size();
+    QList<std::uint64_t> starts{0};
+    for (qsizetype i = 0; i < textEnd; ++i) {
+        if (file[i] == '\r' && i + 1 < textEnd && file[i + 1] == '\n')
+            ++i;
+        if (file[i] == '\r' || file[i] == '\n')
+            starts << std::uint64_t(i + 1);
+    }
+    if (starts.constLast() == std::uint64_t(textEnd))
+        starts.removeLast(); // nothing after the last break
+    struct Offsets : LineObserver {
+        QList<std::uint64_t> offsets;
+        QByteArray file;
+        bool textThere = true;
+        void line(const FileLineEvent &e) override {
+            offsets << e.offset;
+            textThere =
+                textThere && file.mid(qsizetype(e.offset))
+                                 .startsWith(QByteArray(e.text.data(), qsizetype(e.text.size())));
+        }
+    };
+    for (const Keep keep : {Keep::Nothing, Keep::Lines}) {
+        for (qsizetype piece :
+             {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), file.size()}) {
+            Offsets observer;
+            observer.file = file;
+            PhraseListBuilder builder(&observer, keep);
+            for (qsizetype at = 0; at < file.size(); at += piece)
+                builder.feed(
+                    std::string_view(file.constData() + at,
+                                     static_cast<std::size_t>(qMin(piece, file.size() - at))));
+            builder.finish();
+            QCOMPARE(observer.offsets, starts);
+            QVERIFY(observer.textThere);
+        }
+    }
+}
+
 void TestPhraseList::loaderIsTheSameInAnyPieces() {
     QFETCH(QByteArray, file);
     QFETCH(QByteArrayList, lines);
@@ -271,7 +322,8 @@ void TestPhraseList::loaderGivesBackTheRoomOfDroppedLines() {
          {std::vector<std::size_t>{}, std::vector<std::size_t>{1000, 70000, 70001}}) {
         const PhraseList list = loadInPieces(text, cuts);
         QCOMPARE(differenceOf(list, expected), QByteArray());
-        QVERIFY2(list.keptBytes() < text.size() / 10, qPrintable(QString::number(list.keptBytes())));
+        QVERIFY2(list.keptBytes() < text.size() / 10,
+                 qPrintable(QString::number(list.keptBytes())));
     }
 }
 
