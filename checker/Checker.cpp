@@ -1330,28 +1330,6 @@ bool inspect(const std::string &path, std::uint64_t fileBytes, const CheckerOpti
     return true;
 }
 
-// The first byte in [p, end) that ends a line or the text (LF, CR, NUL), or
-// `end`.
-const char *findLineBreak(const char *p, const char *end) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // Bytes up to CR are rare in text: find them sixteen at a time.
-        auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, cr), v)));
-        for (; low != 0; low &= low - 1) {
-            const char *at = p + std::countr_zero(low);
-            if (*at == '\n' || *at == '\r' || *at == '\0')
-                return at;
-        }
-        p += 16;
-    }
-#endif
-    while (p < end && *p != '\n' && *p != '\r' && *p != '\0')
-        ++p;
-    return p;
-}
-
 // Reads from `at` until `size` bytes are read or the file ends; returns how
 // many were, or -1 with errno.
 ssize_t readAt(int fd, char *buffer, std::size_t size, std::uint64_t at) {
@@ -1406,7 +1384,7 @@ int readWantedLines(const std::string &path, const WantedLine *wanted, const Wan
             const std::uint64_t at = std::min<std::uint64_t>(w->offset - wanted->offset,
                                                              static_cast<std::uint64_t>(got));
             const char *p = buffer.get() + at;
-            const char *q = findLineBreak(p, end);
+            const char *q = findLineEnd(p, end);
             if (q == end && static_cast<std::size_t>(got) == size &&
                 static_cast<std::size_t>(q - p) < kMaxLineBytes) {
                 // The line goes on past this read: it is read on its own.
@@ -1416,7 +1394,7 @@ int readWantedLines(const std::string &path, const WantedLine *wanted, const Wan
                     break;
                 }
                 p = longLine.get();
-                q = findLineBreak(p, p + whole);
+                q = findLineEnd(p, p + whole);
             }
             take(*w, std::string_view(
                          p, std::min<std::size_t>(static_cast<std::size_t>(q - p), kMaxLineBytes)));

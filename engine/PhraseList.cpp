@@ -32,9 +32,6 @@ std::int32_t PhraseList::countOfKind(char letter) const {
     return n;
 }
 
-namespace {
-
-// The first line break or NUL byte in [p, end), or end.
 const char *findLineEnd(const char *p, const char *end) {
 #if defined(__SSE2__)
     // Bytes up to CR are rare in text: find them sixteen at a time, then look
@@ -55,8 +52,6 @@ const char *findLineEnd(const char *p, const char *end) {
         ++p;
     return p;
 }
-
-} // namespace
 
 void PhraseListBuilder::feed(std::string_view bytes) {
     if (ended_ || bytes.empty())

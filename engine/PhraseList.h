@@ -12,6 +12,10 @@
 
 namespace kest4 {
 
+// The first byte in [p, end) that ends a line or the text (LF, CR, NUL), or
+// `end`.
+const char *findLineEnd(const char *p, const char *end);
+
 // At most this many bytes of a file line are read; the rest of the line is
 // ignored and does not become a further line.
 inline constexpr std::size_t kMaxLineBytes = 4096;
