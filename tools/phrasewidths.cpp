@@ -198,6 +198,24 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
                      type == QtDebugMsg ? "" : "kest4-phrasewidths: Qt: ", qPrintable(message));
 }
 
+// What --check returns when the header cannot be checked on this machine.
+constexpr int kSkipped = 77;
+
+// The lines of a header that name the faces a phrase is drawn in.
+QByteArrayList faceLines(const QByteArray &header) {
+    QByteArrayList faces;
+    bool inFaces = false;
+    for (const QByteArray &line : header.split('\n')) {
+        if (line.startsWith("inline constexpr int kFaces"))
+            inFaces = true;
+        else if (inFaces && line.startsWith("//   "))
+            faces << line;
+        else if (inFaces)
+            break;
+    }
+    return faces;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -557,7 +575,18 @@ int main(int argc, char **argv) {
     const QByteArray bytes = QByteArray::fromStdString(out.text);
     if (check) {
         QFile f(outputPath);
-        if (!f.open(QIODevice::ReadOnly) || f.readAll() != bytes) {
+        const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        // The faces a phrase falls back to depend on the fonts installed:
+        // on a machine with other fonts than KEST4's packages bring, the
+        // slot measures other widths, and the kept ones cannot be checked.
+        if (!kept.isEmpty() && faceLines(kept) != faceLines(bytes)) {
+            std::fprintf(stderr,
+                         "kest4-phrasewidths: the slot falls back to other faces here than "
+                         "%s was measured with (fonts installed beyond KEST4's); not checked\n",
+                         qPrintable(outputPath));
+            return kSkipped;
+        }
+        if (kept != bytes) {
             std::fprintf(stderr,
                          "kest4-phrasewidths: %s is not what the slot measures now; regenerate "
                          "it (cmake --build --preset dev --target phrase-widths)\n",
