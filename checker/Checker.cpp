@@ -248,7 +248,6 @@ unsigned char classOfChar(char32_t c) {
 struct Normalized {
     std::uint64_t hash = 0;
     std::uint32_t shortText = 0; // the bytes of a text of 1 to 3 bytes; 0 for a longer one
-    std::size_t characters = 0;  // characters left, blanks included
     bool empty = true;           // nothing is left to see
     bool invisible = false;      // it holds an invisible character
     bool nonAscii = false;
@@ -365,25 +364,20 @@ bool alreadyNormal(std::string_view text) {
 #endif
 }
 
-// Puts a text in UTF-8 into NFC, unless it is in NFC; tells whether it
-// changed. ICU loads its data once and keeps it; memory that runs out on the
-// way is memory that runs out.
-bool toNfc(std::string &text, std::string &scratch) {
+// Puts a text in UTF-8 into NFC, unless it is in NFC. ICU loads its data
+// once and keeps it; memory that runs out on the way is memory that runs out.
+void toNfc(std::string &text, std::string &scratch) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *const nfc = icu::Normalizer2::getNFCInstance(status);
-    bool changed = false;
     if (U_SUCCESS(status) && !nfc->isNormalizedUTF8(text, status) && U_SUCCESS(status)) {
         scratch.clear();
         icu::StringByteSink<std::string> sink(&scratch, static_cast<std::int32_t>(text.size()));
         nfc->normalizeUTF8(0, text, sink, nullptr, status);
-        if (U_SUCCESS(status)) {
+        if (U_SUCCESS(status))
             text.swap(scratch);
-            changed = true;
-        }
     }
     if (status == U_MEMORY_ALLOCATION_ERROR)
         throw std::bad_alloc();
-    return changed;
 }
 
 Normalized normalize(std::string_view text, bool utf8) {
@@ -395,7 +389,6 @@ Normalized normalize(std::string_view text, bool utf8) {
     if (const std::string_view trimmed = text.substr(first, last - first); alreadyNormal(trimmed)) {
         // ASCII: in NFC already, and nothing in it is left out.
         Normalized n;
-        n.characters = trimmed.size();
         n.empty = trimmed.empty();
         keep(n, trimmed);
         return n;
@@ -406,10 +399,8 @@ Normalized normalize(std::string_view text, bool utf8) {
     bool pendingBlank = false;
     bool nfcMayChangeIt = false;
     const auto startVisible = [&] {
-        if (pendingBlank) {
+        if (pendingBlank)
             out += ' ';
-            ++n.characters;
-        }
         pendingBlank = false;
     };
     const auto classOf = [&](std::size_t k) {
@@ -427,7 +418,6 @@ Normalized normalize(std::string_view text, bool utf8) {
                 ++end;
             startVisible();
             out.append(text.data() + i, end - i);
-            n.characters += end - i;
             n.empty = false;
             i = end;
         } else {
@@ -449,16 +439,12 @@ Normalized normalize(std::string_view text, bool utf8) {
                     out.append(text.data() + i, length); // valid UTF-8 as it stands
                 else
                     appendUtf8(out, c);
-                ++n.characters;
             }
             i += std::max<std::size_t>(length, 1);
         }
     }
-    if (nfcMayChangeIt && toNfc(out, scratch)) {
-        n.characters = 0;
-        for (const char ch : out)
-            n.characters += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-    }
+    if (nfcMayChangeIt)
+        toNfc(out, scratch);
     keep(n, out);
     return n;
 }

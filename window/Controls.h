@@ -38,12 +38,12 @@ protected:
 
 private:
     bool fits(const QFont &font, const QString &text) const;
-    // A click is a press and its release on the label: a release whose
-    // press was not taken (made while a load dropped input) answers nothing.
-    bool pressed_ = false;
     QString brokenWords(const QFont &font, const QString &text) const;
     QString cutText(const QFont &font, const QString &text) const;
     std::optional<QFont> layoutFont_;
+    // A click is a press and its release on the label: a release whose
+    // press was not taken (made while a load dropped input) answers nothing.
+    bool pressed_ = false;
     // The phrase's direction, which its shown text is laid out in.
     Qt::LayoutDirection direction_ = Qt::LeftToRight;
 };
