@@ -2,14 +2,14 @@
 // X session (xvfb-run, a login without a user bus) starts it: no session bus
 // is given. Nothing may be started for it that outlives it and nothing may be
 // written; given a bus, screen readers still find its window over AT-SPI.
+#include "../FileSnapshot.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QDateTime>
 #include <QDeadlineTimer>
-#include <QDirIterator>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -22,22 +22,7 @@
 
 namespace {
 
-// Every file and folder below `root`, with its size and time of change.
-QStringList snapshot(const QString &root) {
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        out << QStringLiteral("%1 %2 %3")
-                   .arg(info.filePath())
-                   .arg(info.isDir() ? -1 : info.size())
-                   .arg(info.lastModified().toMSecsSinceEpoch());
-    }
-    out.sort();
-    return out;
-}
+using kest4::test::snapshot;
 
 // The D-Bus library's sockets and keys where it may put them whatever TMPDIR says.
 QStringList dbusEntriesInTmp() {

@@ -2,11 +2,10 @@
 // the real window with the real desktop, its file dialog used, cancelled and
 // confirmed, in a home folder of its own that holds settings Qt's dialog
 // would otherwise read back.
+#include "../FileSnapshot.h"
 #include "Kest4u1.h"
 
 #include <QApplication>
-#include <QDateTime>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,22 +18,7 @@
 
 namespace {
 
-// Every file and folder below `root`, with its size and time of change.
-QStringList snapshot(const QString &root) {
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        out << QStringLiteral("%1 %2 %3")
-                   .arg(info.filePath())
-                   .arg(info.isDir() ? -1 : info.size())
-                   .arg(info.lastModified().toMSecsSinceEpoch());
-    }
-    out.sort();
-    return out;
-}
+using kest4::test::snapshot;
 
 bool write(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -133,7 +117,8 @@ int main(int argc, char **argv) {
     QTemporaryDir home;
     const QByteArray path = QFile::encodeName(home.path());
     qputenv("HOME", path);
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+    for (const char *name :
+         {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         qputenv(name, path + "/" + name);
     if (!write(home.path() + "/XDG_CONFIG_HOME/QtProject.conf",
                "[FileDialog]\nviewMode=List\nlastVisited=file:///\nhistory=file:///, "
