@@ -24,6 +24,16 @@ namespace {
 
 using kest4::test::snapshot;
 
+// The home, temporary and runtime folders a run is given; the runtime folder
+// only its owner may enter, as a user's is.
+bool makeFolders(const QString &home, const QString &tmp, const QString &runtime) {
+    for (const QString &folder : {home, tmp, runtime})
+        if (!QDir().mkpath(folder))
+            return false;
+    return QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
 // The D-Bus library's sockets and keys where it may put them whatever TMPDIR says.
 QStringList dbusEntriesInTmp() {
     return QDir("/tmp").entryList({"dbus-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
@@ -207,11 +217,7 @@ void TestXSession::withoutABusNoneIsStartedAndNothingWritten() {
     QFETCH(bool, runtimeFolder);
     const QString root = temp_.path() + "/" + QTest::currentDataTag();
     const QString home = root + "/home", tmp = root + "/tmp", runtime = root + "/run";
-    for (const QString &folder : {home, tmp, runtime})
-        QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                               QFile::ReadUser | QFile::WriteUser |
-                                               QFile::ExeUser));
+    QVERIFY(makeFolders(home, tmp, runtime));
     QProcessEnvironment environment = programEnvironment(home, tmp);
     if (runtimeFolder)
         environment.insert("XDG_RUNTIME_DIR", runtime);
@@ -260,11 +266,7 @@ void TestXSession::screenReadersSeeTheWindow() {
         QSKIP("needs dbus-daemon and at-spi2-core (scripts/setup.sh installs them)");
     const QString root = temp_.path() + "/" + QTest::currentDataTag();
     const QString home = root + "/home", tmp = root + "/tmp", runtime = root + "/run time,1";
-    for (const QString &folder : {home, tmp, runtime})
-        QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                               QFile::ReadUser | QFile::WriteUser |
-                                               QFile::ExeUser));
+    QVERIFY(makeFolders(home, tmp, runtime));
     QProcessEnvironment environment = programEnvironment(home, tmp);
     environment.insert("XDG_RUNTIME_DIR", runtime);
 
