@@ -131,7 +131,7 @@ void PhraseListBuilder::commit(std::size_t n) {
     }
     list_.bytes_.setSize(static_cast<std::size_t>(out - base));
     if (ended_ && observer_)
-        observer_->textEndedByNul(fileLine_);
+        observer_->textEndedByNul(fileLine_, lineLength_ + cutBytes_);
 }
 
 void PhraseListBuilder::endLine(std::size_t lineEnd) {

@@ -118,8 +118,9 @@ class LineObserver {
 public:
     virtual ~LineObserver() = default;
     virtual void line(const FileLineEvent &event) = 0;
-    // A NUL byte on this file line ended the text.
-    virtual void textEndedByNul(std::uint64_t /*fileLine*/) {}
+    // A NUL byte on this file line ended the text; `column` bytes of the
+    // line stand before it.
+    virtual void textEndedByNul(std::uint64_t /*fileLine*/, std::uint64_t /*column*/) {}
 };
 
 // Builds a phrase list from the bytes of a file fed in pieces of any size,

@@ -1,0 +1,201 @@
+#include "SameTexts.h"
+
+#include "LookAlike.h"
+#include "PhraseLine.h"
+#include "TwoThreads.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kest4 {
+
+bool SameTexts::seenAsWritten(std::size_t group, std::string_view written, char kind,
+                              std::uint64_t place, std::uint64_t phraseEnd) {
+    for (std::uint32_t k = head_[group]; k != kNone; k = texts_[k].next)
+        if (equal(texts_[k].written, written)) {
+            mark(texts_[k], kind, place, phraseEnd);
+            return true;
+        }
+    return false;
+}
+
+void SameTexts::seen(std::size_t group, std::string_view written, std::string_view normal,
+                     char kind, std::uint64_t place, std::uint64_t phraseEnd) {
+    std::uint32_t last = kNone;
+    for (std::uint32_t k = head_[group]; k != kNone; k = texts_[k].next) {
+        if (equal(texts_[k].normal, normal)) {
+            mark(texts_[k], kind, place, phraseEnd);
+            return;
+        }
+        last = k;
+    }
+    // A text not seen before in this group.
+    Text t;
+    t.first[kind == 'w'] = place;
+    t.end[kind == 'w'] = phraseEnd;
+    t.normal = keep(normal);
+    t.written = written == normal ? t.normal : keep(written);
+    texts_.push_back(t);
+    const auto added = static_cast<std::uint32_t>(texts_.size() - 1);
+    (last == kNone ? head_[group] : texts_[last].next) = added;
+}
+
+void SameTexts::add(const SameTexts &other) {
+    for (std::size_t group = 0; group < head_.size(); ++group)
+        for (std::uint32_t k = other.head_[group]; k != kNone; k = other.texts_[k].next) {
+            const Text &t = other.texts_[k];
+            for (int kind = 0; kind < 2; ++kind)
+                if (t.first[kind] != kNever)
+                    seen(group, other.view(t.written), other.view(t.normal),
+                         kind != 0 ? 'w' : 'r', t.first[kind], t.end[kind]);
+        }
+}
+
+void SameTexts::addFindings(FindingList &findings) const {
+    struct Hit {
+        std::uint64_t place;      // where the text is first marked the second way
+        std::uint64_t end;        // where its phrase text ends there
+        std::uint64_t firstPlace; // where it is first marked at all
+        char kind;                // the second way
+    };
+    std::vector<Hit> hits;
+    for (const Text &t : texts_) {
+        if (t.first[0] == kNever || t.first[1] == kNever)
+            continue;
+        const bool rightFirst = t.first[0] < t.first[1];
+        hits.push_back({std::max(t.first[0], t.first[1]), t.end[rightFirst ? 1 : 0],
+                        std::min(t.first[0], t.first[1]), rightFirst ? 'w' : 'r'});
+    }
+    const std::size_t listed = std::min<std::size_t>(hits.size(), kListedPerKind);
+    std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(listed), hits.end(),
+                      [](const Hit &a, const Hit &b) { return a.place < b.place; });
+    for (std::size_t k = 0; k < listed; ++k) {
+        const Hit &h = hits[k];
+        findings.add(FindingKind::SameText, h.place >> 32, 1, h.end, [&] {
+            return sameTextMessage(h.kind, h.firstPlace >> 32,
+                                   static_cast<std::int32_t>(h.firstPlace & 0xFFFFFFFF));
+        });
+    }
+    findings.setTotal(FindingKind::SameText, hits.size());
+}
+
+void SameTexts::mark(Text &t, char kind, std::uint64_t place, std::uint64_t phraseEnd) {
+    std::uint64_t &first = t.first[kind == 'w'];
+    if (place < first) {
+        first = place;
+        t.end[kind == 'w'] = phraseEnd;
+    }
+}
+
+bool SameTexts::equal(Bytes b, std::string_view text) const {
+    return b.size == text.size() &&
+           std::memcmp(bytes_.data() + b.offset, text.data(), text.size()) == 0;
+}
+
+SameTexts::Bytes SameTexts::keep(std::string_view text) {
+    const Bytes b{bytes_.size(), text.size()};
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    return b;
+}
+
+std::vector<WantedLine> linesOfBothKinds(const std::vector<PodArray<PlacedKey> *> &runs,
+                                         std::size_t &groups) {
+    groups = 0;
+    std::vector<WantedLine> wanted;
+    struct Cursor {
+        const PlacedKey *at;
+        const PlacedKey *end;
+        const PlacedKey *groupStart;
+    };
+    std::vector<Cursor> cursors;
+    for (const PodArray<PlacedKey> *run : runs)
+        if (run->size() > 0)
+            cursors.push_back({run->data(), run->data() + run->size(), nullptr});
+    constexpr std::uint64_t kNone = ~std::uint64_t{0}; // no key has all bits
+    for (;;) {
+        // The next key's hash, and every phrase of it in every part.
+        std::uint64_t hash = kNone;
+        for (const Cursor &c : cursors)
+            if (c.at != c.end)
+                hash = std::min(hash, c.at->key & kHashBits);
+        if (hash == kNone)
+            break;
+        bool kinds[2] = {false, false}; // r, w
+        for (Cursor &c : cursors) {
+            c.groupStart = c.at;
+            for (; c.at != c.end && (c.at->key & kHashBits) == hash; ++c.at)
+                kinds[c.at->key & 1] = true;
+        }
+        if (!kinds[0] || !kinds[1])
+            continue;
+        for (const Cursor &c : cursors)
+            for (const PlacedKey *p = c.groupStart; p != c.at; ++p)
+                wanted.push_back({(p->key >> 1) & kOffsetMask, p->place & ~kShortText,
+                                  static_cast<std::uint32_t>(groups),
+                                  (p->key & 1) != 0 ? 'w' : 'r'});
+        ++groups;
+    }
+    std::sort(wanted.begin(), wanted.end(),
+              [](const WantedLine &a, const WantedLine &b) { return a.offset < b.offset; });
+    return wanted;
+}
+
+int readTextsAgain(const TextSource &source, const std::vector<WantedLine> &wanted, bool utf8,
+                   SameTexts &same) {
+    const std::size_t halves = wanted.size() > 1 ? 2 : 1;
+    std::vector<SameTexts> seen(halves, same);
+    int errors[2] = {0, 0};
+    onTwoThreads(halves, [&](std::size_t k) {
+        const WantedLine *const begin = wanted.data() + wanted.size() * k / halves;
+        const WantedLine *const end = wanted.data() + wanted.size() * (k + 1) / halves;
+        errors[k] = source.readLines(begin, end, [&](const WantedLine &w, std::string_view line) {
+            const PhraseParts phrase = splitPhraseLine(line);
+            // A file changed since it was first read may hold something else here.
+            if (phrase.kind != w.kind)
+                return;
+            const std::uint64_t phraseEnd = 1 + phrase.phrase.size();
+            if (seen[k].seenAsWritten(w.group, phrase.phrase, w.kind, w.place, phraseEnd))
+                return;
+            const Normalized n = normalize(phrase.phrase, utf8);
+            seen[k].seen(w.group, phrase.phrase, n.text, w.kind, w.place, phraseEnd);
+        });
+    });
+    same = std::move(seen[0]);
+    if (halves > 1)
+        same.add(seen[1]);
+    return errors[0] != 0 ? errors[0] : errors[1];
+}
+
+BothKindsFinder::BothKindsFinder(const std::vector<std::uint64_t> &longTexts, std::size_t count,
+                                 const std::vector<std::uint32_t> &shortTexts, bool utf8,
+                                 std::uint64_t hashMask)
+    : same(count + shortTexts.size()), long_(longTexts), count_(count), short_(shortTexts),
+      utf8_(utf8), hashMask_(hashMask) {}
+
+void BothKindsFinder::line(const FileLineEvent &e) {
+    if (e.lineClass != FileLineEvent::Class::Phrase)
+        return;
+    const PhraseParts parts = splitPhraseLine(e.text);
+    if ((parts.kind != 'r' && parts.kind != 'w') || parts.phrase.empty())
+        return;
+    const Normalized n = normalize(parts.phrase, utf8_);
+    if (n.empty)
+        return;
+    const std::uint64_t phraseEnd = 1 + parts.phrase.size();
+    if (n.shortText != 0) {
+        const auto at = std::lower_bound(short_.begin(), short_.end(), n.shortText);
+        if (at != short_.end() && *at == n.shortText)
+            same.seen(count_ + static_cast<std::size_t>(at - short_.begin()), parts.phrase, n.text,
+                      parts.kind, placeOf(e.fileLine, e.id), phraseEnd);
+        return;
+    }
+    const std::uint64_t hash = n.hash & hashMask_ & kHashBits;
+    const auto begin = long_.begin();
+    const auto end = begin + static_cast<std::ptrdiff_t>(count_);
+    const auto at = std::lower_bound(begin, end, hash);
+    if (at != end && *at == hash)
+        same.seen(static_cast<std::size_t>(at - begin), parts.phrase, n.text, parts.kind,
+                  placeOf(e.fileLine, e.id), phraseEnd);
+}
+
+} // namespace kest4

@@ -1,0 +1,98 @@
+#pragma once
+
+// Phrase texts given twice: the phrases whose keys match are read again and
+// their texts compared in full, so that only texts that are the same are
+// called so, whatever the keys' hashes do.
+
+#include "Findings.h"
+#include "PhraseKeys.h"
+#include "TextSource.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kest4 {
+
+// For each group of phrases that share a key and are marked both ways, the
+// different texts among them, each with where it is first marked 'r' and
+// first marked 'w'. Only these texts are kept, one copy of each in normal
+// form and one as it was first written, so the memory this takes is that of
+// the findings.
+class SameTexts {
+public:
+    explicit SameTexts(std::size_t groups) : head_(groups, kNone) {}
+
+    // A phrase of a group, if its text is written as one seen before is:
+    // then it is that text, whose normal form need not be made. `phraseEnd`
+    // is where its phrase text ends in its line.
+    bool seenAsWritten(std::size_t group, std::string_view written, char kind,
+                       std::uint64_t place, std::uint64_t phraseEnd);
+    // A phrase of a group, with its text as written and in normal form.
+    void seen(std::size_t group, std::string_view written, std::string_view normal, char kind,
+              std::uint64_t place, std::uint64_t phraseEnd);
+    // Takes in what another reading of other phrases of the same groups saw.
+    void add(const SameTexts &other);
+    // The texts marked both ways, each where it is first marked the second
+    // way, naming where it was first marked, added to `findings`.
+    void addFindings(FindingList &findings) const;
+
+private:
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    struct Bytes {
+        std::uint64_t offset = 0; // in bytes_
+        std::uint64_t size = 0;
+    };
+    struct Text {
+        std::uint64_t first[2] = {kNever, kNever}; // places, by kind: r, w
+        std::uint64_t end[2] = {0, 0};             // where the phrase text ends there
+        Bytes normal;
+        Bytes written;
+        std::uint32_t next = kNone; // the group's next text
+    };
+    static void mark(Text &t, char kind, std::uint64_t place, std::uint64_t phraseEnd);
+    std::string_view view(Bytes b) const {
+        return {bytes_.data() + b.offset, static_cast<std::size_t>(b.size)};
+    }
+    bool equal(Bytes b, std::string_view text) const;
+    Bytes keep(std::string_view text);
+
+    std::vector<std::uint32_t> head_; // each group's first text
+    std::vector<Text> texts_;
+    std::vector<char> bytes_;
+};
+
+// The phrases to read again, from the keys and places of every phrase: those
+// of each key that is marked both ways, numbered as groups, in file order.
+// The keys of each part stand sorted; the parts are walked together.
+std::vector<WantedLine> linesOfBothKinds(const std::vector<PodArray<PlacedKey> *> &runs,
+                                         std::size_t &groups);
+
+// Reads again the wanted lines, half of them on each of two threads, and
+// compares their texts into `same`. Returns the error of a read that failed.
+int readTextsAgain(const TextSource &source, const std::vector<WantedLine> &wanted, bool utf8,
+                   SameTexts &same);
+
+// The second reading, for a file whose places were not kept: finds the
+// phrases of each text marked both ways and compares their texts. The hashes
+// of long texts (keys whose kinds differ) stand in longTexts[0, count),
+// sorted; short texts are themselves.
+class BothKindsFinder : public LineObserver {
+public:
+    BothKindsFinder(const std::vector<std::uint64_t> &longTexts, std::size_t count,
+                    const std::vector<std::uint32_t> &shortTexts, bool utf8,
+                    std::uint64_t hashMask);
+    void line(const FileLineEvent &e) override;
+
+    SameTexts same;
+
+private:
+    const std::vector<std::uint64_t> &long_;
+    std::size_t count_;
+    const std::vector<std::uint32_t> &short_;
+    bool utf8_;
+    std::uint64_t hashMask_;
+};
+
+} // namespace kest4
