@@ -87,6 +87,12 @@ std::string sameTextMessage(char kind, std::uint64_t otherLine, std::int32_t oth
            "' on line " + std::to_string(otherLine) + idNote(otherId);
 }
 
+std::string repeatedMessage(char kind, std::uint64_t firstLine, std::int32_t firstId) {
+    return std::string("the same ") + (kind == 'w' ? "wrong" : "right") + " phrase as line " +
+           std::to_string(firstLine) + idNote(firstId) +
+           "; the learner sees it more often, and can see both in one problem";
+}
+
 std::string idNote(std::int32_t id) {
     return " (ID " + std::to_string(id) + ")";
 }

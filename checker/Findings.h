@@ -50,6 +50,7 @@ std::string cutLineMessage(std::uint64_t cutBytes);
 std::string noKindMessage(std::string_view line, bool fileStart);
 std::string_view emptyPhraseMessage(bool showsNothing);
 std::string sameTextMessage(char kind, std::uint64_t otherLine, std::int32_t otherId);
+std::string repeatedMessage(char kind, std::uint64_t firstLine, std::int32_t firstId);
 inline constexpr std::string_view kUnexplainedMessage =
     "a wrong phrase without explanation; the learner sees only the default text";
 inline constexpr std::string_view kInvisibleMessage =

@@ -83,7 +83,8 @@ bool readOnce(const TextSource &source, const InspectOptions &options, PartInspe
 }
 
 // Texts whose keys match are compared in full before they are called the
-// same: the phrases of each key marked both ways are read again.
+// same: the phrases of each key marked both ways, or more than once one way,
+// are read again.
 bool compareTexts(const TextSource &source, PartInspector &inspector, bool utf8,
                   Inspection &result) {
     FindingList &findings = inspector.findings;
@@ -92,7 +93,7 @@ bool compareTexts(const TextSource &source, PartInspector &inspector, bool utf8,
         inspector.sortPlaced();
         std::size_t groups = 0;
         const std::vector<WantedLine> wanted =
-            linesOfBothKinds(PartInspector::runsOf(inspector), groups);
+            linesToCompare(PartInspector::runsOf(inspector), groups);
         inspector.clear();
         SameTexts same(groups);
         if (!wanted.empty()) {
@@ -106,20 +107,18 @@ bool compareTexts(const TextSource &source, PartInspector &inspector, bool utf8,
         same.addFindings(findings);
         return true;
     }
-    const std::size_t bothLong = textsOfBothKinds(inspector.keys, source.size());
-    const std::vector<std::uint32_t> bothShort =
-        shortTextsOfBothKinds(inspector.shortRight, inspector.shortWrong);
+    const std::size_t longTexts = textsToCompare(inspector.keys, source.size());
+    const std::vector<std::uint32_t> shortTexts =
+        shortTextsToCompare(inspector.shortRight, inspector.shortWrong);
     inspector.shortRight = {};
     inspector.shortWrong = {};
-    inspector.keys.resize(bothLong);
+    inspector.keys.resize(longTexts);
     inspector.keys.shrink_to_fit();
-    if (bothLong + bothShort.size() > 0) {
-        BothKindsFinder finder(inspector.keys, bothLong, bothShort, utf8, inspector.hashMask());
+    if (longTexts + shortTexts.size() > 0) {
+        TextsFinder finder(inspector.keys, longTexts, shortTexts, utf8, inspector.hashMask());
         if (!readWent(source, source.read(&finder), result))
             return false;
         finder.same.addFindings(findings);
-    } else {
-        findings.setTotal(FindingKind::SameText, 0);
     }
     return true;
 }

@@ -79,29 +79,39 @@ template <class Item> void sortByKey(Item *items, Item *other, std::size_t n) {
 // size, whatever its lines.
 void sortKeys(std::vector<std::uint64_t> &keys, std::uint64_t fileBytes);
 
-// Which short texts have been seen of one kind: a list while there are few,
-// then a bit for each.
+// Which short texts have been seen of one kind, and which of them more than
+// once: a list while there are few, then bits for each.
 class ShortTexts {
 public:
     void set(std::uint32_t text);
     bool empty() const { return bits_.empty() && few_.empty(); }
     // The texts seen both here and in `other`, in order.
     std::vector<std::uint32_t> common(const ShortTexts &other) const;
+    // The texts seen more than once, in order.
+    std::vector<std::uint32_t> repeated() const;
     void add(const ShortTexts &other);
     static constexpr std::size_t kWords = std::size_t{1} << 18;
 
 private:
-    void setBit(std::uint32_t text) { bits_[text >> 6] |= std::uint64_t{1} << (text & 63); }
+    void setBit(std::uint32_t text) {
+        const std::uint64_t bit = std::uint64_t{1} << (text & 63);
+        if (bits_[text >> 6] & bit)
+            twice_[text >> 6] |= bit;
+        bits_[text >> 6] |= bit;
+    }
+    void toBits();
     static constexpr std::size_t kFew = 4096;
     std::vector<std::uint32_t> few_;
     std::vector<std::uint64_t> bits_;
+    std::vector<std::uint64_t> twice_;
 };
 
-// The texts marked both ways: sorts the keys and keeps, at the front, the
-// hash of each text that has keys of both kinds. Returns how many.
-std::size_t textsOfBothKinds(std::vector<std::uint64_t> &keys, std::uint64_t fileBytes);
+// The texts to compare in full: sorts the keys and keeps, at the front, the
+// hash of each text that has keys of both kinds or more than one key of a
+// kind. Returns how many.
+std::size_t textsToCompare(std::vector<std::uint64_t> &keys, std::uint64_t fileBytes);
 
-// The short texts marked both ways, in order.
-std::vector<std::uint32_t> shortTextsOfBothKinds(const ShortTexts &right, const ShortTexts &wrong);
+// The short texts marked both ways or more than once one way, in order.
+std::vector<std::uint32_t> shortTextsToCompare(const ShortTexts &right, const ShortTexts &wrong);
 
 } // namespace kest4

@@ -13,7 +13,7 @@ bool SameTexts::seenAsWritten(std::size_t group, std::string_view written, char 
                               std::uint64_t place, std::uint64_t phraseEnd) {
     for (std::uint32_t k = head_[group]; k != kNone; k = texts_[k].next)
         if (equal(texts_[k].written, written)) {
-            mark(texts_[k], kind, place, phraseEnd);
+            mark(k, kind, place, phraseEnd);
             return true;
         }
     return false;
@@ -21,34 +21,40 @@ bool SameTexts::seenAsWritten(std::size_t group, std::string_view written, char 
 
 void SameTexts::seen(std::size_t group, std::string_view written, std::string_view normal,
                      char kind, std::uint64_t place, std::uint64_t phraseEnd) {
+    mark(textOf(group, written, normal), kind, place, phraseEnd);
+}
+
+std::uint32_t SameTexts::textOf(std::size_t group, std::string_view written,
+                                std::string_view normal) {
     std::uint32_t last = kNone;
     for (std::uint32_t k = head_[group]; k != kNone; k = texts_[k].next) {
-        if (equal(texts_[k].normal, normal)) {
-            mark(texts_[k], kind, place, phraseEnd);
-            return;
-        }
+        if (equal(texts_[k].normal, normal))
+            return k;
         last = k;
     }
     // A text not seen before in this group.
     Text t;
-    t.first[kind == 'w'] = place;
-    t.end[kind == 'w'] = phraseEnd;
     t.normal = keep(normal);
     t.written = written == normal ? t.normal : keep(written);
     texts_.push_back(t);
     const auto added = static_cast<std::uint32_t>(texts_.size() - 1);
     (last == kNone ? head_[group] : texts_[last].next) = added;
+    return added;
 }
 
 void SameTexts::add(const SameTexts &other) {
+    std::vector<std::uint32_t> ours(other.texts_.size(), kNone);
     for (std::size_t group = 0; group < head_.size(); ++group)
         for (std::uint32_t k = other.head_[group]; k != kNone; k = other.texts_[k].next) {
             const Text &t = other.texts_[k];
+            ours[k] = textOf(group, other.view(t.written), other.view(t.normal));
             for (int kind = 0; kind < 2; ++kind)
                 if (t.first[kind] != kNever)
-                    seen(group, other.view(t.written), other.view(t.normal),
-                         kind != 0 ? 'w' : 'r', t.first[kind], t.end[kind]);
+                    mark(ours[k], kind != 0 ? 'w' : 'r', t.first[kind], t.end[kind]);
         }
+    for (const Repeat &r : other.repeats_)
+        keepRepeat({r.place, r.end, ours[r.text], r.kind});
+    repeatTotal_ += other.repeatTotal_ - other.repeats_.size();
 }
 
 void SameTexts::addFindings(FindingList &findings) const {
@@ -77,13 +83,47 @@ void SameTexts::addFindings(FindingList &findings) const {
         });
     }
     findings.setTotal(FindingKind::SameText, hits.size());
+
+    std::vector<Repeat> repeats = repeats_;
+    std::sort(repeats.begin(), repeats.end(),
+              [](const Repeat &a, const Repeat &b) { return a.place < b.place; });
+    for (std::size_t k = 0; k < repeats.size() && k < kListedPerKind; ++k) {
+        const Repeat &r = repeats[k];
+        const std::uint64_t first = texts_[r.text].first[r.kind == 'w'];
+        findings.add(FindingKind::Repeated, r.place >> 32, 1, r.end, [&] {
+            return repeatedMessage(r.kind, first >> 32,
+                                   static_cast<std::int32_t>(first & 0xFFFFFFFF));
+        });
+    }
+    findings.setTotal(FindingKind::Repeated, repeatTotal_);
 }
 
-void SameTexts::mark(Text &t, char kind, std::uint64_t place, std::uint64_t phraseEnd) {
+void SameTexts::mark(std::uint32_t text, char kind, std::uint64_t place,
+                     std::uint64_t phraseEnd) {
+    Text &t = texts_[text];
     std::uint64_t &first = t.first[kind == 'w'];
-    if (place < first) {
+    std::uint64_t &end = t.end[kind == 'w'];
+    if (first == kNever) {
         first = place;
-        t.end[kind == 'w'] = phraseEnd;
+        end = phraseEnd;
+        return;
+    }
+    if (place < first) {
+        // The phrase seen before stands later: it is the one that repeats.
+        std::swap(first, place);
+        std::swap(end, phraseEnd);
+    }
+    keepRepeat({place, phraseEnd, text, kind});
+}
+
+void SameTexts::keepRepeat(const Repeat &repeat) {
+    ++repeatTotal_;
+    repeats_.push_back(repeat);
+    // Only the first are listed: the rest are let go now and then.
+    if (repeats_.size() >= 2 * kListedPerKind) {
+        std::nth_element(repeats_.begin(), repeats_.begin() + kListedPerKind, repeats_.end(),
+                         [](const Repeat &a, const Repeat &b) { return a.place < b.place; });
+        repeats_.resize(kListedPerKind);
     }
 }
 
@@ -98,7 +138,7 @@ SameTexts::Bytes SameTexts::keep(std::string_view text) {
     return b;
 }
 
-std::vector<WantedLine> linesOfBothKinds(const std::vector<PodArray<PlacedKey> *> &runs,
+std::vector<WantedLine> linesToCompare(const std::vector<PodArray<PlacedKey> *> &runs,
                                          std::size_t &groups) {
     groups = 0;
     std::vector<WantedLine> wanted;
@@ -120,13 +160,13 @@ std::vector<WantedLine> linesOfBothKinds(const std::vector<PodArray<PlacedKey> *
                 hash = std::min(hash, c.at->key & kHashBits);
         if (hash == kNone)
             break;
-        bool kinds[2] = {false, false}; // r, w
+        std::size_t ofKind[2] = {0, 0}; // r, w
         for (Cursor &c : cursors) {
             c.groupStart = c.at;
             for (; c.at != c.end && (c.at->key & kHashBits) == hash; ++c.at)
-                kinds[c.at->key & 1] = true;
+                ++ofKind[c.at->key & 1];
         }
-        if (!kinds[0] || !kinds[1])
+        if ((ofKind[0] == 0 || ofKind[1] == 0) && ofKind[0] < 2 && ofKind[1] < 2)
             continue;
         for (const Cursor &c : cursors)
             for (const PlacedKey *p = c.groupStart; p != c.at; ++p)
@@ -166,13 +206,13 @@ int readTextsAgain(const TextSource &source, const std::vector<WantedLine> &want
     return errors[0] != 0 ? errors[0] : errors[1];
 }
 
-BothKindsFinder::BothKindsFinder(const std::vector<std::uint64_t> &longTexts, std::size_t count,
+TextsFinder::TextsFinder(const std::vector<std::uint64_t> &longTexts, std::size_t count,
                                  const std::vector<std::uint32_t> &shortTexts, bool utf8,
                                  std::uint64_t hashMask)
     : same(count + shortTexts.size()), long_(longTexts), count_(count), short_(shortTexts),
       utf8_(utf8), hashMask_(hashMask) {}
 
-void BothKindsFinder::line(const FileLineEvent &e) {
+void TextsFinder::line(const FileLineEvent &e) {
     if (e.lineClass != FileLineEvent::Class::Phrase)
         return;
     const PhraseParts parts = splitPhraseLine(e.text);

@@ -14,11 +14,11 @@
 
 namespace kest4 {
 
-// For each group of phrases that share a key and are marked both ways, the
-// different texts among them, each with where it is first marked 'r' and
-// first marked 'w'. Only these texts are kept, one copy of each in normal
-// form and one as it was first written, so the memory this takes is that of
-// the findings.
+// For each group of phrases that share a key and are marked both ways or
+// more than once one way, the different texts among them, each with where it
+// is first marked 'r' and first marked 'w', and the first of the phrases that
+// repeat a text with the same kind. Only these texts are kept, one copy of
+// each in normal form and one as it was first written.
 class SameTexts {
 public:
     explicit SameTexts(std::size_t groups) : head_(groups, kNone) {}
@@ -34,7 +34,8 @@ public:
     // Takes in what another reading of other phrases of the same groups saw.
     void add(const SameTexts &other);
     // The texts marked both ways, each where it is first marked the second
-    // way, naming where it was first marked, added to `findings`.
+    // way, naming where it was first marked; and the phrases that repeat a
+    // text with its kind, naming where it first stands so: added to `findings`.
     void addFindings(FindingList &findings) const;
 
 private:
@@ -51,7 +52,18 @@ private:
         Bytes written;
         std::uint32_t next = kNone; // the group's next text
     };
-    static void mark(Text &t, char kind, std::uint64_t place, std::uint64_t phraseEnd);
+    // A phrase that repeats a text with the same kind.
+    struct Repeat {
+        std::uint64_t place;
+        std::uint64_t end;
+        std::uint32_t text;
+        char kind;
+    };
+    // The text of a group whose normal form is `normal`, added if new.
+    std::uint32_t textOf(std::size_t group, std::string_view written, std::string_view normal);
+    void mark(std::uint32_t text, char kind, std::uint64_t place, std::uint64_t phraseEnd);
+    // Counts a repeat, and keeps it while it is among the first.
+    void keepRepeat(const Repeat &repeat);
     std::string_view view(Bytes b) const {
         return {bytes_.data() + b.offset, static_cast<std::size_t>(b.size)};
     }
@@ -61,12 +73,15 @@ private:
     std::vector<std::uint32_t> head_; // each group's first text
     std::vector<Text> texts_;
     std::vector<char> bytes_;
+    std::vector<Repeat> repeats_; // the first of them, in no order
+    std::uint64_t repeatTotal_ = 0;
 };
 
 // The phrases to read again, from the keys and places of every phrase: those
-// of each key that is marked both ways, numbered as groups, in file order.
-// The keys of each part stand sorted; the parts are walked together.
-std::vector<WantedLine> linesOfBothKinds(const std::vector<PodArray<PlacedKey> *> &runs,
+// of each key that is marked both ways or more than once one way, numbered as
+// groups, in file order. The keys of each part stand sorted; the parts are
+// walked together.
+std::vector<WantedLine> linesToCompare(const std::vector<PodArray<PlacedKey> *> &runs,
                                          std::size_t &groups);
 
 // Reads again the wanted lines, half of them on each of two threads, and
@@ -75,12 +90,11 @@ int readTextsAgain(const TextSource &source, const std::vector<WantedLine> &want
                    SameTexts &same);
 
 // The second reading, for a file whose places were not kept: finds the
-// phrases of each text marked both ways and compares their texts. The hashes
-// of long texts (keys whose kinds differ) stand in longTexts[0, count),
-// sorted; short texts are themselves.
-class BothKindsFinder : public LineObserver {
+// phrases of each text to compare and compares their texts. The hashes of
+// long texts stand in longTexts[0, count), sorted; short texts are themselves.
+class TextsFinder : public LineObserver {
 public:
-    BothKindsFinder(const std::vector<std::uint64_t> &longTexts, std::size_t count,
+    TextsFinder(const std::vector<std::uint64_t> &longTexts, std::size_t count,
                     const std::vector<std::uint32_t> &shortTexts, bool utf8,
                     std::uint64_t hashMask);
     void line(const FileLineEvent &e) override;

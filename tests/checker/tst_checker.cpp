@@ -125,6 +125,9 @@ private slots:
     void readingInPartsGivesTheSameReport();
     void lookAlikeTexts_data();
     void lookAlikeTexts();
+    void repeatedPhrases_data();
+    void repeatedPhrases();
+    void manyRepeatsAreCounted();
     void phrasesThatShowNothing_data();
     void phrasesThatShowNothing();
     void invisibleCharacters();
@@ -492,7 +495,8 @@ void TestChecker::manyFindingsInBoundedMemory() {
     QVERIFY2(run.err.isEmpty(), run.err);
     QVERIFY(run.out.contains("verdict: accepted"));
     QVERIFY(run.out.contains(": note: "));
-    QVERIFY(run.out.count(": warning: ") <= 3 * 100);
+    // Four kinds of findings, each listed at most a hundred times.
+    QVERIFY(run.out.count(": warning: ") <= 4 * 100);
 #endif
 }
 
@@ -803,6 +807,112 @@ void TestChecker::lookAlikeTexts() {
                 QVERIFY2(warnings(run.out).filter("same phrase text").size() == (alike ? 1 : 0),
                          qPrintable(where));
             }
+        }
+    }
+}
+
+void TestChecker::repeatedPhrases_data() {
+    // A phrase text given again with the same kind, after the look-alike
+    // normal form: each later copy names the first.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("expected"); // every repeat finding, "line: words"
+    const QString right = "the same right phrase as line %1 (ID %2)";
+    const QString wrong = "the same wrong phrase as line %1 (ID %2)";
+    QTest::newRow("a right phrase twice")
+        << QByteArray("rIt is.|a\nwIt are.|b\nrIt is.|c\n")
+        << QStringList{"3: " + right.arg(1).arg(0)};
+    QTest::newRow("a wrong phrase twice, with and without explanation")
+        << QByteArray("rfine\nwIt are.|b\nrgood\nwIt are.\n")
+        << QStringList{"4: " + wrong.arg(2).arg(1)};
+    QTest::newRow("three copies name the first")
+        << QByteArray("rOne.\nwTwo.|x\nrOne.\nrOne.\n")
+        << QStringList{"3: " + right.arg(1).arg(0), "4: " + right.arg(1).arg(0)};
+    QTest::newRow("look-alike: blanks and an accent written as two characters")
+        << QByteArray("rUn caf\xC3\xA9 noir.\nwx|y\nr Un  cafe\xCC\x81 noir. |z\n")
+        << QStringList{"3: " + right.arg(1).arg(0)};
+    QTest::newRow("a short text") << QByteArray("ra\nwb|x\nra\n")
+                                  << QStringList{"3: " + right.arg(1).arg(0)};
+    QTest::newRow("both kinds, then again wrong")
+        << QByteArray("rIt is.\nwIt is.|x\nwIt is.|y\nrfine\n")
+        << QStringList{"3: " + wrong.arg(2).arg(1)};
+    QTest::newRow("letter case differs") << QByteArray("rIt is.\nwx|y\nrit is.\n")
+                                         << QStringList{};
+    QTest::newRow("the same text past the cut is the same phrase")
+        << "r" + QByteArray(5000, 'a') + "\nwx|y\nr" + QByteArray(4095, 'a') + "b\n"
+        << QStringList{"3: " + right.arg(1).arg(0)};
+    QTest::newRow("a comment line between does not count")
+        << QByteArray("rOne.\n; rOne.\nwx|y\nrOne.\n") << QStringList{"4: " + right.arg(1).arg(0)};
+}
+
+void TestChecker::repeatedPhrases() {
+    // On every shape of file the report reads in its own way (few phrases
+    // with their places kept or many found by a second reading; one part or
+    // several; full keys or keys of two bits that make different texts share
+    // them), the same findings; and a repeat is a warning, never a refusal.
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, expected);
+    // Enough other phrases of each kind for both modes.
+    text += "rplayable 1\nrplayable 2\nrplayable 3\nwplayable 4|x\nwplayable 5|x\nwplayable 6|x\n";
+    QByteArray fewPhrases = text;
+    for (int i = 0; i < 200; ++i)
+        fewPhrases += "; " + QByteArray(200, 'c') + "\n";
+    QByteArray manyPhrases = text;
+    for (int i = 0; i < 3000; ++i)
+        manyPhrases += (i % 2 ? "r" : "w") + QByteArray::number(1000 + i) + "x|y\n";
+    Files files;
+    for (const auto &[name, body] :
+         {std::pair{"few phrases", fewPhrases}, std::pair{"many phrases", manyPhrases}}) {
+        const QString path = files.write(QString(name) + ".txt", body);
+        for (const std::uint64_t partBytes : {std::uint64_t{0}, std::uint64_t{7}, std::uint64_t{100}}) {
+            for (const unsigned keyBits : {33u, 2u}) {
+                CheckerOptions options;
+                options.partsFrom = partBytes > 0 ? 1 : ~std::uint64_t{0};
+                options.partBytes = partBytes;
+                options.keyBits = keyBits;
+                const Run run = check({path}, options);
+                QStringList found;
+                for (const QString &w : warnings(run.out).filter(" phrase as line "))
+                    found << w.mid(path.size() + 1).replace(": warning: ", ": ").section(';', 0, 0);
+                const QString where = QString("%1, parts of %2 bytes, %3-bit keys:\n%4")
+                                          .arg(name)
+                                          .arg(partBytes)
+                                          .arg(keyBits)
+                                          .arg(run.out);
+                QVERIFY2(found == expected, qPrintable(where));
+                QVERIFY2(run.code == kCheckAccepted, qPrintable(where));
+            }
+        }
+    }
+}
+
+void TestChecker::manyRepeatsAreCounted() {
+    // The first hundred repeats in file order are listed and the rest
+    // counted, however the file is read: the copies spread over both parts,
+    // with places kept or found again.
+    QByteArray text = "wthe one wrong|x\n";
+    for (int i = 0; i < 400; ++i)
+        text += "r" + (i % 2 ? QByteArray("copy") : "text " + QByteArray::number(i % 7)) + "\n";
+    QByteArray manyPhrases = text;
+    for (int i = 0; i < 3000; ++i)
+        manyPhrases += "w" + QByteArray::number(1000 + i) + "x|y\n";
+    Files files;
+    for (const QByteArray &body : {text, manyPhrases}) {
+        const QString path = files.write("copies.txt", body);
+        for (const std::uint64_t partBytes : {std::uint64_t{0}, std::uint64_t{40}, std::uint64_t{3000}}) {
+            CheckerOptions options;
+            options.partsFrom = partBytes > 0 ? 1 : ~std::uint64_t{0};
+            options.partBytes = partBytes;
+            const Run run = check({path}, options);
+            const QStringList repeats = warnings(run.out).filter(" phrase as line ");
+            QCOMPARE(repeats.size(), 100);
+            // Eight texts: "copy" first on line 3, and repeated from line 5 on.
+            QVERIFY2(repeats.constFirst().startsWith(path + ":5: warning: the same right phrase "
+                                                            "as line 3 (ID 2)"),
+                     qPrintable(repeats.constFirst()));
+            QVERIFY2(repeats.constLast().startsWith(path + ":109: "), qPrintable(repeats.constLast()));
+            QVERIFY2(run.out.contains(": note: 292 more phrase texts repeated with the same kind "
+                                      "are not listed"),
+                     qPrintable(run.out));
         }
     }
 }
