@@ -9,7 +9,7 @@ runs=${1:-15}
 ./scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target bench_engine bench_genfile bench_load bench_readkeep \
-      bench_startup bench_minimal_qt bench_click kest4 kest4-check >/dev/null
+      bench_startup bench_minimal_qt bench_click bench_inspect kest4 kest4-check >/dev/null
 bin=build/dev/bench
 work=build/bench
 mkdir -p "$work"
@@ -88,6 +88,15 @@ load_kib=$(peak_kib "$bin/bench_load" "$work/mix100.txt")
 mem_ratio=$(ratio "$check_kib" "$load_kib")
 row "kest4-check report, 100 MB: peak memory vs the engine's load" \
     "${check_kib} KiB vs ${load_kib} KiB = ${mem_ratio}x" "<= 1.2x" "$(le "$mem_ratio" 1.2)"
+
+echo "== inspecting a set in memory, as the set editor does while a teacher types (Google Benchmark)"
+csv=$("$bin/bench_inspect" --benchmark_format=csv --benchmark_repetitions=5 \
+      --benchmark_report_aggregates_only=true 2>/dev/null)
+inspect_ms() { grep "^\"InspectText/$1/real_time_median\"" <<<"$csv" | cut -d, -f4; }
+inspect_1mb=$(printf '%.2f' "$(inspect_ms 1)")
+notes+=("inspecting 9 MB (about 100,000 lines) in memory: $(printf '%.2f' "$(inspect_ms 9)") ms")
+row "inspecting a 1 MB set in memory (the editor's check)" "${inspect_1mb} ms" "< 50 ms" \
+    "$(le "$inspect_1mb" 49.999)"
 
 echo "== load memory"
 read -r _ lines _ kept _ rss_file _ _ < <("$bin/bench_load" "$work/mix100.txt" --stats)

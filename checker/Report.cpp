@@ -69,8 +69,11 @@ int writeReport(const std::string &path, const Inspection &inspection, std::ostr
     for (const Finding &f : inspection.findings) {
         if (!out)
             return kCheckCannotRead;
+        // A text given twice is named by the other phrase's ID, in its message.
+        const bool ownId =
+            f.id >= 0 && f.kind != FindingKind::SameText && f.kind != FindingKind::Repeated;
         out << path << ':' << f.fileLine << ": warning: " << f.message
-            << (f.id >= 0 ? idNote(f.id) : std::string()) << '\n';
+            << (ownId ? idNote(f.id) : std::string()) << '\n';
     }
     for (std::size_t kind = 0; kind < kFindingKinds; ++kind)
         if (const std::uint64_t more = inspection.unlisted[kind])

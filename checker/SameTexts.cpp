@@ -77,10 +77,13 @@ void SameTexts::addFindings(FindingList &findings) const {
                       [](const Hit &a, const Hit &b) { return a.place < b.place; });
     for (std::size_t k = 0; k < listed; ++k) {
         const Hit &h = hits[k];
-        findings.add(FindingKind::SameText, h.place >> 32, 1, h.end, [&] {
-            return sameTextMessage(h.kind, h.firstPlace >> 32,
-                                   static_cast<std::int32_t>(h.firstPlace & 0xFFFFFFFF));
-        });
+        findings.add(
+            FindingKind::SameText, h.place >> 32, 1, h.end,
+            [&] {
+                return sameTextMessage(h.kind, h.firstPlace >> 32,
+                                       static_cast<std::int32_t>(h.firstPlace & 0xFFFFFFFF));
+            },
+            static_cast<std::int32_t>(h.place & 0xFFFFFFFF));
     }
     findings.setTotal(FindingKind::SameText, hits.size());
 
@@ -90,10 +93,13 @@ void SameTexts::addFindings(FindingList &findings) const {
     for (std::size_t k = 0; k < repeats.size() && k < kListedPerKind; ++k) {
         const Repeat &r = repeats[k];
         const std::uint64_t first = texts_[r.text].first[r.kind == 'w'];
-        findings.add(FindingKind::Repeated, r.place >> 32, 1, r.end, [&] {
-            return repeatedMessage(r.kind, first >> 32,
-                                   static_cast<std::int32_t>(first & 0xFFFFFFFF));
-        });
+        findings.add(
+            FindingKind::Repeated, r.place >> 32, 1, r.end,
+            [&] {
+                return repeatedMessage(r.kind, first >> 32,
+                                       static_cast<std::int32_t>(first & 0xFFFFFFFF));
+            },
+            static_cast<std::int32_t>(r.place & 0xFFFFFFFF));
     }
     findings.setTotal(FindingKind::Repeated, repeatTotal_);
 }

@@ -1,6 +1,7 @@
 // kest4-check's report, --list and --problems on any file.
 #include "Checker.h"
 #include "FuzzCheck.h"
+#include "Inspection.h"
 #include "PhraseFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -31,6 +32,24 @@ std::vector<std::string> lines(const std::string &text) {
     for (std::string line; std::getline(in, line);)
         out.push_back(line);
     return out;
+}
+
+bool sameResult(const Inspection &a, const Inspection &b) {
+    if (a.status != b.status || a.error != b.error || a.phraseLines != b.phraseLines ||
+        a.rightLines != b.rightLines || a.wrongLines != b.wrongLines ||
+        a.noKindLines != b.noKindLines || a.droppedLines != b.droppedLines ||
+        a.encoding != b.encoding || a.accepted != b.accepted ||
+        a.clickRight.whyNot != b.clickRight.whyNot || a.clickWrong.whyNot != b.clickWrong.whyNot ||
+        a.unlisted != b.unlisted || a.findings.size() != b.findings.size())
+        return false;
+    for (std::size_t i = 0; i < a.findings.size(); ++i) {
+        const Finding &f = a.findings[i];
+        const Finding &g = b.findings[i];
+        if (f.kind != g.kind || f.fileLine != g.fileLine || f.id != g.id || f.from != g.from ||
+            f.to != g.to || f.message != g.message)
+            return false;
+    }
+    return true;
 }
 
 int run(std::vector<std::string> args, std::string &out, const CheckerOptions &options = {}) {
@@ -82,6 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     std::string withFewBits;
     FUZZ_CHECK(run({path}, withFewBits, fewBits) == verdict);
     FUZZ_CHECK(withFewBits == report);
+
+    // The text in memory (as the set editor holds it) gives the file's result.
+    const Inspection ofFile = inspectFile(path);
+    FUZZ_CHECK(sameResult(inspectText(text), ofFile));
+    FUZZ_CHECK(sameResult(inspectText(text, fewBits), ofFile));
 
     // The verdict is the program's.
     const kest4::PhraseFileRead read = kest4::readPhraseFile(path);
