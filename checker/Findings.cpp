@@ -1,3 +1,5 @@
+// Findings kept and counted, and the words of each.
+
 #include "Findings.h"
 
 #include "PhraseList.h"
@@ -115,4 +117,3 @@ std::string_view findingKindName(FindingKind kind) {
 }
 
 } // namespace kest4
-

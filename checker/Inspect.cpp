@@ -10,8 +10,8 @@
 #include "Problem.h"
 #include "QuizMode.h"
 #include "SameTexts.h"
-#include "Texts.h"
 #include "TextSource.h"
+#include "Texts.h"
 #include "TwoThreads.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The look-alike normal form of phrase texts and the hash they are kept by.
+
 #include "LookAlike.h"
 
 #include "TextEncoding.h"
@@ -312,6 +314,5 @@ Normalized normalize(std::string_view text, bool utf8) {
     keep(n, out);
     return n;
 }
-
 
 } // namespace kest4

@@ -21,9 +21,9 @@ bool isInvisible(char32_t c);
 // `text` is the normal form until the next text is normalised on this thread.
 struct Normalized {
     std::uint64_t hash = 0;
-    std::uint32_t shortText = 0; // the bytes of a text of 1 to 3 bytes; 0 for a longer one
-    bool empty = true;           // nothing is left to see
-    bool invisible = false;      // it holds an invisible character ...
+    std::uint32_t shortText = 0;       // the bytes of a text of 1 to 3 bytes; 0 for a longer one
+    bool empty = true;                 // nothing is left to see
+    bool invisible = false;            // it holds an invisible character ...
     std::uint32_t invisibleAt = 0;     // ... whose first byte is here in the text given
     std::uint32_t invisibleLength = 0; // ... and which takes this many bytes
     bool nonAscii = false;

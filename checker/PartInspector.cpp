@@ -1,3 +1,5 @@
+// One reading of a question file or of a part of it, and the joining of parts.
+
 #include "PartInspector.h"
 
 #include "ByteBuffer.h"
@@ -105,8 +107,8 @@ void PartInspector::widthFindings(std::string_view line, std::string_view phrase
     }
 }
 
-void PartInspector::record(const Normalized &n, char kind, std::uint64_t fileLine,
-                           std::int32_t id, std::uint64_t offset) {
+void PartInspector::record(const Normalized &n, char kind, std::uint64_t fileLine, std::int32_t id,
+                           std::uint64_t offset) {
     if (n.empty)
         return;
     const bool isShort = n.shortText != 0;

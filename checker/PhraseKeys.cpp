@@ -1,3 +1,5 @@
+// Sorting keys, and finding among them the texts to compare in full.
+
 #include "PhraseKeys.h"
 
 #include "ByteBuffer.h"
@@ -58,9 +60,8 @@ std::vector<std::uint32_t> ShortTexts::common(const ShortTexts &other) const {
     std::sort(texts.begin(), texts.end());
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
     for (const std::uint32_t t : texts) {
-        const bool seen = rest.bits_.empty()
-                              ? std::binary_search(restFew.begin(), restFew.end(), t)
-                              : ((rest.bits_[t >> 6] >> (t & 63)) & 1) != 0;
+        const bool seen = rest.bits_.empty() ? std::binary_search(restFew.begin(), restFew.end(), t)
+                                             : ((rest.bits_[t >> 6] >> (t & 63)) & 1) != 0;
         if (seen)
             both.push_back(t);
     }

@@ -1,3 +1,5 @@
+// What the window's phrase slot does with a phrase's width, modelled without drawing.
+
 #include "PhraseWidth.h"
 
 #include "PhraseWidthData.h"

@@ -1,13 +1,15 @@
+// kest4-check's outputs: the report, --list and --problems.
+
 #include "Report.h"
 
 #include "Findings.h"
+#include "LookAlike.h"
 #include "PhraseFile.h"
 #include "PhraseLine.h"
 #include "Problem.h"
 #include "Random.h"
-#include "Texts.h"
 #include "TextSource.h"
-#include "LookAlike.h"
+#include "Texts.h"
 
 #include <cstdio>
 #include <ostream>

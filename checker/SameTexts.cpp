@@ -1,3 +1,5 @@
+// Texts given twice, found by their keys and compared in full.
+
 #include "SameTexts.h"
 
 #include "LookAlike.h"
@@ -104,8 +106,7 @@ void SameTexts::addFindings(FindingList &findings) const {
     findings.setTotal(FindingKind::Repeated, repeatTotal_);
 }
 
-void SameTexts::mark(std::uint32_t text, char kind, std::uint64_t place,
-                     std::uint64_t phraseEnd) {
+void SameTexts::mark(std::uint32_t text, char kind, std::uint64_t place, std::uint64_t phraseEnd) {
     Text &t = texts_[text];
     std::uint64_t &first = t.first[kind == 'w'];
     std::uint64_t &end = t.end[kind == 'w'];
@@ -145,7 +146,7 @@ SameTexts::Bytes SameTexts::keep(std::string_view text) {
 }
 
 std::vector<WantedLine> linesToCompare(const std::vector<PodArray<PlacedKey> *> &runs,
-                                         std::size_t &groups) {
+                                       std::size_t &groups) {
     groups = 0;
     std::vector<WantedLine> wanted;
     struct Cursor {
@@ -213,8 +214,8 @@ int readTextsAgain(const TextSource &source, const std::vector<WantedLine> &want
 }
 
 TextsFinder::TextsFinder(const std::vector<std::uint64_t> &longTexts, std::size_t count,
-                                 const std::vector<std::uint32_t> &shortTexts, bool utf8,
-                                 std::uint64_t hashMask)
+                         const std::vector<std::uint32_t> &shortTexts, bool utf8,
+                         std::uint64_t hashMask)
     : same(count + shortTexts.size()), long_(longTexts), count_(count), short_(shortTexts),
       utf8_(utf8), hashMask_(hashMask) {}
 

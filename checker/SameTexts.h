@@ -26,8 +26,8 @@ public:
     // A phrase of a group, if its text is written as one seen before is:
     // then it is that text, whose normal form need not be made. `phraseEnd`
     // is where its phrase text ends in its line.
-    bool seenAsWritten(std::size_t group, std::string_view written, char kind,
-                       std::uint64_t place, std::uint64_t phraseEnd);
+    bool seenAsWritten(std::size_t group, std::string_view written, char kind, std::uint64_t place,
+                       std::uint64_t phraseEnd);
     // A phrase of a group, with its text as written and in normal form.
     void seen(std::size_t group, std::string_view written, std::string_view normal, char kind,
               std::uint64_t place, std::uint64_t phraseEnd);
@@ -82,7 +82,7 @@ private:
 // groups, in file order. The keys of each part stand sorted; the parts are
 // walked together.
 std::vector<WantedLine> linesToCompare(const std::vector<PodArray<PlacedKey> *> &runs,
-                                         std::size_t &groups);
+                                       std::size_t &groups);
 
 // Reads again the wanted lines, half of them on each of two threads, and
 // compares their texts into `same`. Returns the error of a read that failed.
@@ -95,8 +95,7 @@ int readTextsAgain(const TextSource &source, const std::vector<WantedLine> &want
 class TextsFinder : public LineObserver {
 public:
     TextsFinder(const std::vector<std::uint64_t> &longTexts, std::size_t count,
-                    const std::vector<std::uint32_t> &shortTexts, bool utf8,
-                    std::uint64_t hashMask);
+                const std::vector<std::uint32_t> &shortTexts, bool utf8, std::uint64_t hashMask);
     void line(const FileLineEvent &e) override;
 
     SameTexts same;

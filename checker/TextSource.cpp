@@ -1,3 +1,5 @@
+// Reading the text under inspection from a file or from memory.
+
 #include "TextSource.h"
 
 #include "TextEncoding.h"
@@ -98,8 +100,8 @@ PhraseFileRead TextSource::read(LineObserver *observer, const ByteRange &range) 
     constexpr std::size_t kPiece = 1 << 16;
     const std::uint64_t from = std::min<std::uint64_t>(range.from, bytes_.size());
     const std::uint64_t to = std::clamp<std::uint64_t>(range.to, from, bytes_.size());
-    const std::string_view part = bytes_.substr(static_cast<std::size_t>(from),
-                                                static_cast<std::size_t>(to - from));
+    const std::string_view part =
+        bytes_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
     PhraseListBuilder builder(observer, Keep::Nothing);
     builder.reserve(kMaxLineBytes + 2 * kPiece);
     for (std::size_t at = 0; at < part.size() && !builder.ended(); at += kPiece)
@@ -114,7 +116,8 @@ std::uint64_t TextSource::lineStartFrom(std::uint64_t offset) const {
     std::uint64_t found = 0;
     visitPieces(*this, bytes_, offset, [&](std::uint64_t at, std::string_view piece) {
         if (const void *lf = std::memchr(piece.data(), '\n', piece.size())) {
-            found = at + static_cast<std::uint64_t>(static_cast<const char *>(lf) - piece.data()) + 1;
+            found =
+                at + static_cast<std::uint64_t>(static_cast<const char *>(lf) - piece.data()) + 1;
             return false;
         }
         return true;
@@ -160,8 +163,8 @@ int TextSource::readLines(const WantedLine *wanted, const WantedLine *wantedEnd,
         const char *const end = bytes_.data() + bytes_.size();
         for (; wanted != wantedEnd; ++wanted) {
             const char *p = bytes_.data() + std::min<std::uint64_t>(wanted->offset, bytes_.size());
-            const char *q =
-                findLineEnd(p, p + std::min<std::size_t>(static_cast<std::size_t>(end - p), kMaxLineBytes));
+            const char *q = findLineEnd(
+                p, p + std::min<std::size_t>(static_cast<std::size_t>(end - p), kMaxLineBytes));
             take(*wanted, std::string_view(p, static_cast<std::size_t>(q - p)));
         }
         return 0;

@@ -1,3 +1,6 @@
+// kest4-check's entry: standard output written straight to its descriptor, and
+// a failed write reported as an error.
+
 #include "Checker.h"
 
 #include <cerrno>

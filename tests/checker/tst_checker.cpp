@@ -818,9 +818,8 @@ void TestChecker::repeatedPhrases_data() {
     QTest::addColumn<QStringList>("expected"); // every repeat finding, "line: words"
     const QString right = "the same right phrase as line %1 (ID %2)";
     const QString wrong = "the same wrong phrase as line %1 (ID %2)";
-    QTest::newRow("a right phrase twice")
-        << QByteArray("rIt is.|a\nwIt are.|b\nrIt is.|c\n")
-        << QStringList{"3: " + right.arg(1).arg(0)};
+    QTest::newRow("a right phrase twice") << QByteArray("rIt is.|a\nwIt are.|b\nrIt is.|c\n")
+                                          << QStringList{"3: " + right.arg(1).arg(0)};
     QTest::newRow("a wrong phrase twice, with and without explanation")
         << QByteArray("rfine\nwIt are.|b\nrgood\nwIt are.\n")
         << QStringList{"4: " + wrong.arg(2).arg(1)};
@@ -835,8 +834,7 @@ void TestChecker::repeatedPhrases_data() {
     QTest::newRow("both kinds, then again wrong")
         << QByteArray("rIt is.\nwIt is.|x\nwIt is.|y\nrfine\n")
         << QStringList{"3: " + wrong.arg(2).arg(1)};
-    QTest::newRow("letter case differs") << QByteArray("rIt is.\nwx|y\nrit is.\n")
-                                         << QStringList{};
+    QTest::newRow("letter case differs") << QByteArray("rIt is.\nwx|y\nrit is.\n") << QStringList{};
     QTest::newRow("the same text past the cut is the same phrase")
         << "r" + QByteArray(5000, 'a') + "\nwx|y\nr" + QByteArray(4095, 'a') + "b\n"
         << QStringList{"3: " + right.arg(1).arg(0)};
@@ -863,7 +861,8 @@ void TestChecker::repeatedPhrases() {
     for (const auto &[name, body] :
          {std::pair{"few phrases", fewPhrases}, std::pair{"many phrases", manyPhrases}}) {
         const QString path = files.write(QString(name) + ".txt", body);
-        for (const std::uint64_t partBytes : {std::uint64_t{0}, std::uint64_t{7}, std::uint64_t{100}}) {
+        for (const std::uint64_t partBytes :
+             {std::uint64_t{0}, std::uint64_t{7}, std::uint64_t{100}}) {
             for (const unsigned keyBits : {33u, 2u}) {
                 CheckerOptions options;
                 options.partsFrom = partBytes > 0 ? 1 : ~std::uint64_t{0};
@@ -898,7 +897,8 @@ void TestChecker::manyRepeatsAreCounted() {
     Files files;
     for (const QByteArray &body : {text, manyPhrases}) {
         const QString path = files.write("copies.txt", body);
-        for (const std::uint64_t partBytes : {std::uint64_t{0}, std::uint64_t{40}, std::uint64_t{3000}}) {
+        for (const std::uint64_t partBytes :
+             {std::uint64_t{0}, std::uint64_t{40}, std::uint64_t{3000}}) {
             CheckerOptions options;
             options.partsFrom = partBytes > 0 ? 1 : ~std::uint64_t{0};
             options.partBytes = partBytes;
@@ -909,7 +909,8 @@ void TestChecker::manyRepeatsAreCounted() {
             QVERIFY2(repeats.constFirst().startsWith(path + ":5: warning: the same right phrase "
                                                             "as line 3 (ID 2)"),
                      qPrintable(repeats.constFirst()));
-            QVERIFY2(repeats.constLast().startsWith(path + ":109: "), qPrintable(repeats.constLast()));
+            QVERIFY2(repeats.constLast().startsWith(path + ":109: "),
+                     qPrintable(repeats.constLast()));
             QVERIFY2(run.out.contains(": note: 292 more phrase texts repeated with the same kind "
                                       "are not listed"),
                      qPrintable(run.out));

@@ -91,8 +91,7 @@ void TestInspection::inMemoryAsInTheFile_data() {
     const QStringList files = questionFiles();
     QVERIFY(files.size() > 10);
     for (const QString &file : files)
-        QTest::newRow(qPrintable(QDir(file).dirName() + "/" + QFileInfo(file).fileName()))
-            << file;
+        QTest::newRow(qPrintable(QDir(file).dirName() + "/" + QFileInfo(file).fileName())) << file;
 }
 
 void TestInspection::inMemoryAsInTheFile() {
@@ -102,7 +101,8 @@ void TestInspection::inMemoryAsInTheFile() {
     const std::string bytes = readAll(path);
     const QString expected = describe(inspectFile(path.toStdString()));
     QCOMPARE(describe(inspectText(bytes)), expected);
-    for (const std::uint64_t partBytes : {std::uint64_t{1}, std::uint64_t{50}, std::uint64_t{700}}) {
+    for (const std::uint64_t partBytes :
+         {std::uint64_t{1}, std::uint64_t{50}, std::uint64_t{700}}) {
         InspectOptions parts;
         parts.partsFrom = 1;
         parts.partBytes = partBytes;
@@ -154,8 +154,10 @@ void TestInspection::findingRanges_data() {
     QTest::addColumn<FindingKind>("kind");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    QTest::newRow("a line of no kind: its first byte") << QByteArray("xno kind") << FindingKind::NoKind << 0 << 1;
-    QTest::newRow("an empty phrase: where it stands") << QByteArray("r|x") << FindingKind::EmptyPhrase << 1 << 1;
+    QTest::newRow("a line of no kind: its first byte")
+        << QByteArray("xno kind") << FindingKind::NoKind << 0 << 1;
+    QTest::newRow("an empty phrase: where it stands")
+        << QByteArray("r|x") << FindingKind::EmptyPhrase << 1 << 1;
     QTest::newRow("a phrase that shows nothing: its text")
         << QByteArray("r \xC2\xA0 |x") << FindingKind::EmptyPhrase << 1 << 5;
     QTest::newRow("a wrong phrase unexplained: the line")
@@ -163,7 +165,9 @@ void TestInspection::findingRanges_data() {
     QTest::newRow("an invisible character: its bytes")
         << QByteArray("rIt i\xE2\x80\x8Bs.|x") << FindingKind::Invisible << 5 << 8;
     QTest::newRow("a second invisible character is not the one named")
-        << QByteArray("r\xE2\x80\x8E" "a\xE2\x80\x8B|x") << FindingKind::Invisible << 1 << 4;
+        << QByteArray("r\xE2\x80\x8E"
+                      "a\xE2\x80\x8B|x")
+        << FindingKind::Invisible << 1 << 4;
     QTest::newRow("a cut line: the bytes cut off")
         << "r" + QByteArray(5000, 'a') << FindingKind::CutLine << 4096 << 5001;
     QTest::newRow("a phrase drawn cut: its text")
