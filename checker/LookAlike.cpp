@@ -242,6 +242,22 @@ void toNfc(std::string &text, std::string &scratch) {
 
 } // namespace
 
+ByteSpan firstInvisible(std::string_view text, bool utf8) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8 ? utf8SequenceLength(text.substr(i)) : 0;
+        const char32_t c = length > 0 ? utf8CodePoint(text.substr(i), length)
+                                      : windows1252CodePoint(static_cast<unsigned char>(text[i]));
+        if (isInvisible(c))
+            return {i, std::max<std::size_t>(length, 1)};
+        i += std::max<std::size_t>(length, 1);
+    }
+    return {text.size(), 0};
+}
+
 Normalized normalize(std::string_view text, bool utf8) {
     std::size_t first = 0, last = text.size();
     while (first < last && kAsciiClass[static_cast<unsigned char>(text[first])] == kSpace)
@@ -288,11 +304,7 @@ Normalized normalize(std::string_view text, bool utf8) {
             const char32_t c = length > 0
                                    ? utf8CodePoint(text.substr(i), length)
                                    : windows1252CodePoint(static_cast<unsigned char>(text[i]));
-            if (!n.invisible && isInvisible(c)) {
-                n.invisible = true;
-                n.invisibleAt = static_cast<std::uint32_t>(i);
-                n.invisibleLength = static_cast<std::uint32_t>(std::max<std::size_t>(length, 1));
-            }
+            n.invisible = n.invisible || isInvisible(c);
             const unsigned char charClass = classOfChar(c);
             const auto drawn = static_cast<Drawn>(charClass & ~kNfcMayChange);
             if (drawn == Drawn::Blank) {

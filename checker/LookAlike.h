@@ -4,6 +4,7 @@
 // draws the same are the same bytes in it. Phrases are compared, and given
 // keys, in this form.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,11 +22,9 @@ bool isInvisible(char32_t c);
 // `text` is the normal form until the next text is normalised on this thread.
 struct Normalized {
     std::uint64_t hash = 0;
-    std::uint32_t shortText = 0;       // the bytes of a text of 1 to 3 bytes; 0 for a longer one
-    bool empty = true;                 // nothing is left to see
-    bool invisible = false;            // it holds an invisible character ...
-    std::uint32_t invisibleAt = 0;     // ... whose first byte is here in the text given
-    std::uint32_t invisibleLength = 0; // ... and which takes this many bytes
+    std::uint32_t shortText = 0; // the bytes of a text of 1 to 3 bytes; 0 for a longer one
+    bool empty = true;           // nothing is left to see
+    bool invisible = false;      // it holds an invisible character
     bool nonAscii = false;
     std::string_view text;
 };
@@ -33,6 +32,14 @@ struct Normalized {
 // The normal form of a phrase text, read as UTF-8 where its bytes are (else
 // as Windows-1252) or all as Windows-1252.
 Normalized normalize(std::string_view text, bool utf8);
+
+// Where the first invisible character of a text stands, and how many bytes
+// it takes; {size, 0} when there is none.
+struct ByteSpan {
+    std::size_t at = 0;
+    std::size_t length = 0;
+};
+ByteSpan firstInvisible(std::string_view text, bool utf8);
 
 // The hash a text in normal form is kept by.
 std::uint64_t hashBytes(std::string_view bytes);

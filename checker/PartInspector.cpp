@@ -78,9 +78,10 @@ void PartInspector::phraseLine(const FileLineEvent &e) {
     const Normalized n = normalize(parts.phrase, true);
     nonAscii = nonAscii || n.nonAscii;
     if (n.invisible) {
-        const std::uint64_t at = startIn(e.text, parts.phrase) + n.invisibleAt;
+        const ByteSpan invisible = firstInvisible(parts.phrase, true);
+        const std::uint64_t at = startIn(e.text, parts.phrase) + invisible.at;
         findings.add(
-            FindingKind::Invisible, e.fileLine, at, at + n.invisibleLength,
+            FindingKind::Invisible, e.fileLine, at, at + invisible.length,
             [] { return kInvisibleMessage; }, e.id);
     }
     if (n.empty)

@@ -145,10 +145,20 @@ SameTexts::Bytes SameTexts::keep(std::string_view text) {
     return b;
 }
 
-std::vector<WantedLine> linesToCompare(const std::vector<PodArray<PlacedKey> *> &runs,
-                                       std::size_t &groups) {
-    groups = 0;
-    std::vector<WantedLine> wanted;
+namespace {
+
+std::uint64_t hashOf(const PlacedKey &k) {
+    return k.key & kHashBits;
+}
+
+WantedLine wantedLine(const PlacedKey &k, std::size_t group) {
+    return {(k.key >> 1) & kOffsetMask, k.place & ~kShortText, static_cast<std::uint32_t>(group),
+            (k.key & 1) != 0 ? 'w' : 'r'};
+}
+
+// Any number of parts: their keys are walked together, a hash at a time.
+void linesOfManyRuns(const std::vector<PodArray<PlacedKey> *> &runs, std::size_t &groups,
+                     std::vector<WantedLine> &wanted) {
     struct Cursor {
         const PlacedKey *at;
         const PlacedKey *end;
@@ -164,24 +174,82 @@ std::vector<WantedLine> linesToCompare(const std::vector<PodArray<PlacedKey> *> 
         std::uint64_t hash = kNone;
         for (const Cursor &c : cursors)
             if (c.at != c.end)
-                hash = std::min(hash, c.at->key & kHashBits);
+                hash = std::min(hash, hashOf(*c.at));
         if (hash == kNone)
             break;
-        std::size_t ofKind[2] = {0, 0}; // r, w
+        std::size_t phrases = 0;
         for (Cursor &c : cursors) {
             c.groupStart = c.at;
-            for (; c.at != c.end && (c.at->key & kHashBits) == hash; ++c.at)
-                ++ofKind[c.at->key & 1];
+            for (; c.at != c.end && hashOf(*c.at) == hash; ++c.at)
+                ++phrases;
         }
-        if ((ofKind[0] == 0 || ofKind[1] == 0) && ofKind[0] < 2 && ofKind[1] < 2)
+        if (phrases < 2)
             continue;
         for (const Cursor &c : cursors)
             for (const PlacedKey *p = c.groupStart; p != c.at; ++p)
-                wanted.push_back({(p->key >> 1) & kOffsetMask, p->place & ~kShortText,
-                                  static_cast<std::uint32_t>(groups),
-                                  (p->key & 1) != 0 ? 'w' : 'r'});
+                wanted.push_back(wantedLine(*p, groups));
         ++groups;
     }
+}
+
+// One or two parts, the common case: the hashes of two phrases or more are
+// found in one pass over both, without branches that depend on the keys, and
+// their phrases are then picked out in one more pass over each part.
+void linesOfOneOrTwoRuns(const std::vector<PodArray<PlacedKey> *> &runs, std::size_t &groups,
+                         std::vector<WantedLine> &wanted) {
+    // The keys of both parts in one order: a hash met twice in a row is shared.
+    std::vector<std::uint64_t> shared;
+    const PlacedKey *a = runs.empty() ? nullptr : runs[0]->data();
+    const PlacedKey *const aEnd = runs.empty() ? nullptr : a + runs[0]->size();
+    const PlacedKey *b = runs.size() < 2 ? nullptr : runs[1]->data();
+    const PlacedKey *const bEnd = runs.size() < 2 ? nullptr : b + runs[1]->size();
+    constexpr std::uint64_t kNone = ~std::uint64_t{0}; // no key has all bits
+    std::uint64_t previous = kNone;
+    const auto next = [&](std::uint64_t hash) {
+        if (hash == previous)
+            shared.push_back(hash);
+        previous = hash;
+    };
+    while (a != aEnd && b != bEnd) {
+        const std::uint64_t x = hashOf(*a);
+        const std::uint64_t y = hashOf(*b);
+        next(std::min(x, y));
+        a += x <= y;
+        b += x > y;
+    }
+    for (; a != aEnd; ++a)
+        next(hashOf(*a));
+    for (; b != bEnd; ++b)
+        next(hashOf(*b));
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    // Each part walked beside the shared hashes, both in order.
+    for (const PodArray<PlacedKey> *run : runs) {
+        std::size_t group = 0;
+        const PlacedKey *const end = run->data() + run->size();
+        for (const PlacedKey *p = run->data(); p != end && group < shared.size(); ++p) {
+            const std::uint64_t hash = hashOf(*p);
+            while (group < shared.size() && shared[group] < hash)
+                ++group;
+            if (group < shared.size() && shared[group] == hash)
+                wanted.push_back(wantedLine(*p, group));
+        }
+    }
+    groups = shared.size();
+}
+
+} // namespace
+
+std::vector<WantedLine> linesToCompare(const std::vector<PodArray<PlacedKey> *> &runs,
+                                       std::size_t &groups) {
+    // A hash of two phrases or more is of a text marked both ways or more
+    // than once one way, or of texts that only share the hash.
+    groups = 0;
+    std::vector<WantedLine> wanted;
+    if (runs.size() <= 2)
+        linesOfOneOrTwoRuns(runs, groups, wanted);
+    else
+        linesOfManyRuns(runs, groups, wanted);
     std::sort(wanted.begin(), wanted.end(),
               [](const WantedLine &a, const WantedLine &b) { return a.offset < b.offset; });
     return wanted;
