@@ -90,6 +90,41 @@ bool parseProblem(const QString &line, ProblemLine &p) {
     return true;
 }
 
+// Runs the report on `text` in every shape of file it reads in its own way:
+// few phrases, whose places it keeps, or many (a second reading finds them);
+// in one part or several; with keys of a full hash or of two bits, which make
+// thousands of different texts share keys. `look` is handed each run, its
+// file's path, and which shape it was, for messages.
+template <class Look> void reportInEveryShape(const QByteArray &text, Look &&look) {
+    QByteArray fewPhrases = text;
+    for (int i = 0; i < 200; ++i)
+        fewPhrases += "; " + QByteArray(200, 'c') + "\n";
+    QByteArray manyPhrases = text;
+    for (int i = 0; i < 3000; ++i)
+        manyPhrases += (i % 2 ? "r" : "w") + QByteArray::number(1000 + i) + "x|y\n";
+    Files files;
+    for (const auto &[name, body] :
+         {std::pair{"few phrases", fewPhrases}, std::pair{"many phrases", manyPhrases}}) {
+        const QString path = files.write(QString(name) + ".txt", body);
+        for (const std::uint64_t partBytes :
+             {std::uint64_t{0}, std::uint64_t{7}, std::uint64_t{100}}) {
+            for (const unsigned keyBits : {33u, 2u}) {
+                CheckerOptions options;
+                options.partsFrom = partBytes > 0 ? 1 : ~std::uint64_t{0};
+                options.partBytes = partBytes;
+                options.keyBits = keyBits;
+                const Run run = check({path}, options);
+                look(run, path,
+                     QString("%1, parts of %2 bytes, %3-bit keys:\n%4")
+                         .arg(name)
+                         .arg(partBytes)
+                         .arg(keyBits)
+                         .arg(run.out));
+            }
+        }
+    }
+}
+
 } // namespace
 
 class TestChecker : public QObject {
@@ -768,47 +803,22 @@ void TestChecker::lookAlikeTexts_data() {
 
 void TestChecker::lookAlikeTexts() {
     // The pair stands on lines 1 and 4 of files of every shape the report
-    // reads in its own way: few phrases, whose places it keeps, or many (a
-    // second reading finds them), in one part or several; and with keys of
-    // a full hash or of two bits, which make thousands of different texts
-    // share keys. Whatever the shape, only texts drawn the same are reported.
+    // reads in its own way. Whatever the shape, only texts drawn the same
+    // are reported.
     QFETCH(QByteArray, right);
     QFETCH(QByteArray, wrong);
     QFETCH(bool, windows1252);
     QFETCH(bool, alike);
     const QByteArray pair = "r" + right + "\nwother one|x\nwother two|x\nw" + wrong +
                             "|x\nrfine\n" + (windows1252 ? "; caf\xE9\n" : "");
-    QByteArray fewPhrases = pair;
-    for (int i = 0; i < 200; ++i)
-        fewPhrases += "; " + QByteArray(200, 'c') + "\n";
-    QByteArray manyPhrases = pair;
-    for (int i = 0; i < 3000; ++i)
-        manyPhrases += (i % 2 ? "r" : "w") + QByteArray::number(1000 + i) + "x\n";
     const QString expected = ":4: warning: the same phrase text is marked 'w' here and 'r' on "
                              "line 1 (ID 0)";
-    Files files;
-    for (const auto &[name, text] :
-         {std::pair{"few phrases", fewPhrases}, std::pair{"many phrases", manyPhrases}}) {
-        const QString path = files.write(QString(name) + ".txt", text);
-        for (const std::uint64_t partBytes : {std::uint64_t{0}, std::uint64_t{100}}) {
-            for (const unsigned keyBits : {33u, 2u}) {
-                CheckerOptions options;
-                options.partsFrom = partBytes > 0 ? 1 : ~std::uint64_t{0};
-                options.partBytes = partBytes;
-                options.keyBits = keyBits;
-                const Run run = check({path}, options);
-                const QString where = QString("%1, parts of %2 bytes, %3-bit keys:\n%4")
-                                          .arg(name)
-                                          .arg(partBytes)
-                                          .arg(keyBits)
-                                          .arg(run.out);
-                QCOMPARE(run.out.contains("text Windows-1252"), windows1252);
-                QVERIFY2(run.out.contains(path + expected) == alike, qPrintable(where));
-                QVERIFY2(warnings(run.out).filter("same phrase text").size() == (alike ? 1 : 0),
-                         qPrintable(where));
-            }
-        }
-    }
+    reportInEveryShape(pair, [&](const Run &run, const QString &path, const QString &where) {
+        QCOMPARE(run.out.contains("text Windows-1252"), windows1252);
+        QVERIFY2(run.out.contains(path + expected) == alike, qPrintable(where));
+        QVERIFY2(warnings(run.out).filter("same phrase text").size() == (alike ? 1 : 0),
+                 qPrintable(where));
+    });
 }
 
 void TestChecker::repeatedPhrases_data() {
@@ -843,45 +853,19 @@ void TestChecker::repeatedPhrases_data() {
 }
 
 void TestChecker::repeatedPhrases() {
-    // On every shape of file the report reads in its own way (few phrases
-    // with their places kept or many found by a second reading; one part or
-    // several; full keys or keys of two bits that make different texts share
-    // them), the same findings; and a repeat is a warning, never a refusal.
+    // On every shape of file the report reads in its own way, the same
+    // findings; and a repeat is a warning, never a refusal.
     QFETCH(QByteArray, text);
     QFETCH(QStringList, expected);
     // Enough other phrases of each kind for both modes.
     text += "rplayable 1\nrplayable 2\nrplayable 3\nwplayable 4|x\nwplayable 5|x\nwplayable 6|x\n";
-    QByteArray fewPhrases = text;
-    for (int i = 0; i < 200; ++i)
-        fewPhrases += "; " + QByteArray(200, 'c') + "\n";
-    QByteArray manyPhrases = text;
-    for (int i = 0; i < 3000; ++i)
-        manyPhrases += (i % 2 ? "r" : "w") + QByteArray::number(1000 + i) + "x|y\n";
-    Files files;
-    for (const auto &[name, body] :
-         {std::pair{"few phrases", fewPhrases}, std::pair{"many phrases", manyPhrases}}) {
-        const QString path = files.write(QString(name) + ".txt", body);
-        for (const std::uint64_t partBytes :
-             {std::uint64_t{0}, std::uint64_t{7}, std::uint64_t{100}}) {
-            for (const unsigned keyBits : {33u, 2u}) {
-                CheckerOptions options;
-                options.partsFrom = partBytes > 0 ? 1 : ~std::uint64_t{0};
-                options.partBytes = partBytes;
-                options.keyBits = keyBits;
-                const Run run = check({path}, options);
-                QStringList found;
-                for (const QString &w : warnings(run.out).filter(" phrase as line "))
-                    found << w.mid(path.size() + 1).replace(": warning: ", ": ").section(';', 0, 0);
-                const QString where = QString("%1, parts of %2 bytes, %3-bit keys:\n%4")
-                                          .arg(name)
-                                          .arg(partBytes)
-                                          .arg(keyBits)
-                                          .arg(run.out);
-                QVERIFY2(found == expected, qPrintable(where));
-                QVERIFY2(run.code == kCheckAccepted, qPrintable(where));
-            }
-        }
-    }
+    reportInEveryShape(text, [&](const Run &run, const QString &path, const QString &where) {
+        QStringList found;
+        for (const QString &w : warnings(run.out).filter(" phrase as line "))
+            found << w.mid(path.size() + 1).replace(": warning: ", ": ").section(';', 0, 0);
+        QVERIFY2(found == expected, qPrintable(where));
+        QVERIFY2(run.code == kCheckAccepted, qPrintable(where));
+    });
 }
 
 void TestChecker::manyRepeatsAreCounted() {
