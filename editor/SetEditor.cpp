@@ -1,0 +1,707 @@
+// kest4-edit's window: the text, the findings, the verdict, the preview, and
+// the commands on them.
+
+#include "SetEditor.h"
+
+#include "HelpViewer.h"
+#include "PhraseFile.h"
+#include "SetPreview.h"
+#include "SetTextEdit.h"
+#include "Texts.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <QComboBox>
+
+#include <cerrno>
+#include <numeric>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kest4 {
+
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString nameOf(const std::string &path) {
+    return path.empty() ? QObject::tr("Untitled") : fromUtf8(displayName(path));
+}
+
+std::string_view encodingName(TextEncoding e) {
+    switch (e) {
+    case TextEncoding::Ascii:
+        return "ASCII";
+    case TextEncoding::Utf8:
+        return "UTF-8";
+    case TextEncoding::Windows1252:
+        return "Windows-1252";
+    }
+    return "";
+}
+
+// The short name of a kind of finding, for the list's second column.
+QString kindLabel(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::CutLine:
+        return QObject::tr("line too long");
+    case FindingKind::NoKind:
+        return QObject::tr("no kind");
+    case FindingKind::EmptyPhrase:
+        return QObject::tr("empty phrase");
+    case FindingKind::Unexplained:
+        return QObject::tr("no explanation");
+    case FindingKind::SameText:
+        return QObject::tr("marked both ways");
+    case FindingKind::Repeated:
+        return QObject::tr("given twice");
+    case FindingKind::Invisible:
+        return QObject::tr("invisible character");
+    case FindingKind::DrawnSmaller:
+        return QObject::tr("drawn smaller");
+    case FindingKind::DrawnCut:
+        return QObject::tr("cut in its slot");
+    case FindingKind::TextEnd:
+        return QObject::tr("text ends");
+    case FindingKind::Encoding:
+        return QObject::tr("encoding");
+    }
+    return {};
+}
+
+// Reads a whole file by its name's bytes, refusing what the drill refuses.
+bool readFile(const std::string &path, std::string &bytes, QString &why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = fromUtf8(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        why = QObject::tr("It is not a regular file.");
+        ok = false;
+    } else if (ok && static_cast<std::uint64_t>(st.st_size) > kMaxPhraseFileBytes) {
+        why = fromUtf8(tooLargeReason(kMaxPhraseFileBytes));
+        ok = false;
+    }
+    if (ok) {
+        bytes.clear();
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                why = fromUtf8(std::strerror(errno));
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(got));
+            if (bytes.size() > kMaxPhraseFileBytes) {
+                why = fromUtf8(tooLargeReason(kMaxPhraseFileBytes));
+                ok = false;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+class RealDialogs : public EditorDialogs {
+public:
+    Answer unsavedChanges(QWidget *parent, const QString &name) override {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                        QObject::tr("The set \"%1\" has changes that are not saved.").arg(name),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(QObject::tr("Save them first?"));
+        const int answer = box.exec();
+        return answer == QMessageBox::Save      ? Answer::Save
+               : answer == QMessageBox::Discard ? Answer::Discard
+                                                : Answer::Cancel;
+    }
+    Answer changedOnDisk(QWidget *parent, const QString &name) override {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                        QObject::tr("The file \"%1\" has been changed on disk by another program "
+                                    "since it was opened or last saved.")
+                            .arg(name),
+                        QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(QObject::tr("Overwrite it with the text here, or reload it and "
+                                           "lose the changes made here?"));
+        QPushButton *overwrite = box.addButton(QObject::tr("&Overwrite"), QMessageBox::AcceptRole);
+        QPushButton *reload = box.addButton(QObject::tr("&Reload"), QMessageBox::DestructiveRole);
+        box.addButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == overwrite ? Answer::Overwrite
+               : box.clickedButton() == reload  ? Answer::Reload
+                                                : Answer::Cancel;
+    }
+    Answer cannotEncode(QWidget *parent, const QString &what) override {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), what,
+                        QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton *utf8 = box.addButton(QObject::tr("Save as &UTF-8"), QMessageBox::AcceptRole);
+        box.addButton(QObject::tr("&Go back"), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == utf8 ? Answer::SaveAsUtf8 : Answer::Cancel;
+    }
+    void error(QWidget *parent, const QString &text) override {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text,
+                        QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+    QString openFileName(QWidget *parent) override {
+        return fileName(parent, QObject::tr("Open a question set"), QFileDialog::AcceptOpen, {});
+    }
+    QString saveFileName(QWidget *parent, const QString &suggested) override {
+        return fileName(parent, QObject::tr("Save the question set as"), QFileDialog::AcceptSave,
+                        suggested);
+    }
+
+private:
+    static QString fileName(QWidget *parent, const QString &title, QFileDialog::AcceptMode mode,
+                            const QString &suggested) {
+        // Qt's own dialog, as the drill's: it keeps no state anywhere.
+        QFileDialog box(parent, title);
+        box.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+        box.setAcceptMode(mode);
+        box.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                        : QFileDialog::AnyFile);
+        box.setNameFilters({QObject::tr("Question sets (*.txt *.TXT)"), QObject::tr("All files (*)")});
+        if (!suggested.isEmpty())
+            box.selectFile(suggested);
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return {};
+        return box.selectedFiles().constFirst();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<EditorDialogs> realDialogs() {
+    return std::make_unique<RealDialogs>();
+}
+
+// Find and replace, in a bar under the text.
+class FindBar : public QWidget {
+public:
+    FindBar(SetTextEdit *edit, QWidget *parent) : QWidget(parent), edit_(edit) {
+        setObjectName(QStringLiteral("findBar"));
+        find_ = new QLineEdit(this);
+        find_->setObjectName(QStringLiteral("findText"));
+        find_->setAccessibleName(tr("Find"));
+        replace_ = new QLineEdit(this);
+        replace_->setObjectName(QStringLiteral("replaceText"));
+        replace_->setAccessibleName(tr("Replace with"));
+        matchCase_ = new QCheckBox(tr("Match &case"), this);
+        auto *next = new QPushButton(tr("&Next"), this);
+        auto *previous = new QPushButton(tr("&Previous"), this);
+        auto *one = new QPushButton(tr("&Replace"), this);
+        auto *all = new QPushButton(tr("Replace &all"), this);
+        auto *close = new QToolButton(this);
+        close->setText(QStringLiteral("\u2715"));
+        close->setAccessibleName(tr("Close the find bar"));
+        auto *findLabel = new QLabel(tr("&Find:"), this);
+        findLabel->setBuddy(find_);
+        auto *replaceLabel = new QLabel(tr("Replace &with:"), this);
+        replaceLabel->setBuddy(replace_);
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(4, 2, 4, 2);
+        for (QWidget *w : std::initializer_list<QWidget *>{findLabel, find_, next, previous, matchCase_,
+                                                           replaceLabel, replace_, one, all, close})
+            layout->addWidget(w);
+        connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(false); });
+        connect(next, &QPushButton::clicked, this, [this] { findNext(false); });
+        connect(previous, &QPushButton::clicked, this, [this] { findNext(true); });
+        connect(one, &QPushButton::clicked, this, [this] { replaceOne(); });
+        connect(all, &QPushButton::clicked, this, [this] { replaceAll(); });
+        connect(close, &QToolButton::clicked, this, [this] {
+            hide();
+            edit_->setFocus();
+        });
+    }
+    void open(bool replacing) {
+        show();
+        const QString selected = edit_->textCursor().selectedText();
+        if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+            find_->setText(selected);
+        (replacing ? replace_ : find_)->setFocus();
+        find_->selectAll();
+    }
+    bool findNext(bool backward) {
+        if (find_->text().isEmpty())
+            return false;
+        QTextDocument::FindFlags flags;
+        if (backward)
+            flags |= QTextDocument::FindBackward;
+        if (matchCase_->isChecked())
+            flags |= QTextDocument::FindCaseSensitively;
+        if (edit_->find(find_->text(), flags))
+            return true;
+        // From the other end once.
+        QTextCursor cursor = edit_->textCursor();
+        cursor.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+        edit_->setTextCursor(cursor);
+        return edit_->find(find_->text(), flags);
+    }
+    void replaceOne() {
+        const Qt::CaseSensitivity cs = matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        QTextCursor cursor = edit_->textCursor();
+        if (cursor.hasSelection() && cursor.selectedText().compare(find_->text(), cs) == 0)
+            cursor.insertText(replace_->text());
+        findNext(false);
+    }
+    void replaceAll() {
+        if (find_->text().isEmpty())
+            return;
+        QTextDocument::FindFlags flags;
+        if (matchCase_->isChecked())
+            flags |= QTextDocument::FindCaseSensitively;
+        // One step of undo for all of them.
+        QTextCursor edit(edit_->document());
+        edit.beginEditBlock();
+        QTextCursor at(edit_->document());
+        while (!(at = edit_->document()->find(find_->text(), at, flags)).isNull())
+            at.insertText(replace_->text());
+        edit.endEditBlock();
+    }
+    QLineEdit *findText() const { return find_; }
+    QLineEdit *replaceText() const { return replace_; }
+
+private:
+    SetTextEdit *edit_;
+    QLineEdit *find_;
+    QLineEdit *replace_;
+    QCheckBox *matchCase_;
+};
+
+SetEditor::SetEditor(std::unique_ptr<EditorDialogs> dialogs, QWidget *parent)
+    : QMainWindow(parent), dialogs_(std::move(dialogs)), edit_(new SetTextEdit(this)),
+      findings_(new QTreeWidget(this)), verdict_(new QLabel(this)), preview_(new SetPreview(this)),
+      findBar_(new FindBar(edit_, this)), check_(new SetCheck(this)) {
+    setObjectName(QStringLiteral("SetEditor"));
+    makeLayout();
+    makeActions();
+    check_->setSource([this] { return SetCheck::Snapshot{opened_, edit_->toPlainText()}; });
+    connect(edit_, &QPlainTextEdit::textChanged, check_, &SetCheck::request);
+    connect(check_, &SetCheck::checked, this, &SetEditor::showCheck);
+    connect(check_, &SetCheck::started, this, [this] {
+        if (!lastCheck_)
+            verdict_->setText(tr("Checking..."));
+    });
+    connect(edit_, &QPlainTextEdit::cursorPositionChanged, this,
+            [this] { preview_->setLine(edit_->currentLine()); });
+    connect(edit_->document(), &QTextDocument::modificationChanged, this, &SetEditor::updateTitle);
+    resize(1320, 820);
+    newSet();
+}
+
+SetEditor::~SetEditor() = default;
+
+void SetEditor::makeLayout() {
+    findings_->setObjectName(QStringLiteral("findings"));
+    findings_->setAccessibleName(tr("Findings"));
+    findings_->setColumnCount(3);
+    findings_->setHeaderLabels({tr("Line"), tr("Kind"), tr("Finding")});
+    findings_->setRootIsDecorated(false);
+    findings_->setUniformRowHeights(true);
+    findings_->setAllColumnsShowFocus(true);
+    findings_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    findings_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    connect(findings_, &QTreeWidget::itemActivated, this, &SetEditor::goToFinding);
+    connect(findings_, &QTreeWidget::itemClicked, this, &SetEditor::goToFinding);
+
+    verdict_->setObjectName(QStringLiteral("verdict"));
+    verdict_->setAccessibleName(tr("Verdict"));
+    verdict_->setTextFormat(Qt::PlainText);
+    verdict_->setWordWrap(true);
+    verdict_->setMargin(6);
+    verdict_->setAutoFillBackground(true);
+    verdict_->setFocusPolicy(Qt::TabFocus);
+
+    findBar_->hide();
+    auto *left = new QWidget(this);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(edit_);
+    leftLayout->addWidget(findBar_);
+    auto *textAndFindings = new QSplitter(Qt::Vertical, this);
+    textAndFindings->addWidget(left);
+    textAndFindings->addWidget(findings_);
+    textAndFindings->setStretchFactor(0, 3);
+    textAndFindings->setStretchFactor(1, 1);
+    auto *sides = new QSplitter(Qt::Horizontal, this);
+    sides->addWidget(textAndFindings);
+    sides->addWidget(preview_);
+    sides->setStretchFactor(0, 1);
+    sides->setStretchFactor(1, 0);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(verdict_);
+    layout->addWidget(sides, 1);
+    setCentralWidget(central);
+    setTabOrder(edit_, findings_);
+    setTabOrder(findings_, preview_->modeBox());
+    setTabOrder(preview_->modeBox(), preview_->anotherButton());
+}
+
+void SetEditor::makeActions() {
+    const auto action = [this](QMenu *menu, const QString &text, const char *name,
+                               const QKeySequence &keys, auto &&slot) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!keys.isEmpty())
+            a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    action(file, tr("&New"), "actionNew", QKeySequence::New, [this] {
+        if (maybeKeep())
+            newSet();
+    });
+    action(file, tr("&Open..."), "actionOpen", QKeySequence::Open, [this] {
+        if (!maybeKeep())
+            return;
+        const QString name = dialogs_->openFileName(this);
+        if (!name.isEmpty())
+            openFile(QFile::encodeName(name).toStdString());
+    });
+    saveAction_ = action(file, tr("&Save"), "actionSave", QKeySequence::Save, [this] { save(); });
+    action(file, tr("Save &As..."), "actionSaveAs", QKeySequence::SaveAs, [this] { saveAs(); });
+    file->addSeparator();
+    action(file, tr("&Quit"), "actionQuit", QKeySequence::Quit, [this] { close(); });
+
+    QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    QAction *undo = action(edit, tr("&Undo"), "actionUndo", QKeySequence::Undo, [this] { edit_->undo(); });
+    QAction *redo = action(edit, tr("&Redo"), "actionRedo", QKeySequence::Redo, [this] { edit_->redo(); });
+    undo->setEnabled(false);
+    redo->setEnabled(false);
+    connect(edit_, &QPlainTextEdit::undoAvailable, undo, &QAction::setEnabled);
+    connect(edit_, &QPlainTextEdit::redoAvailable, redo, &QAction::setEnabled);
+    edit->addSeparator();
+    action(edit, tr("Cu&t"), "actionCut", QKeySequence::Cut, [this] { edit_->cut(); });
+    action(edit, tr("&Copy"), "actionCopy", QKeySequence::Copy, [this] { edit_->copy(); });
+    action(edit, tr("&Paste"), "actionPaste", QKeySequence::Paste, [this] { edit_->paste(); });
+    action(edit, tr("Select &All"), "actionSelectAll", QKeySequence::SelectAll,
+           [this] { edit_->selectAll(); });
+    edit->addSeparator();
+    action(edit, tr("&Find..."), "actionFind", QKeySequence::Find, [this] { findBar_->open(false); });
+    action(edit, tr("Find &Next"), "actionFindNext", QKeySequence::FindNext,
+           [this] { findBar_->findNext(false); });
+    action(edit, tr("R&eplace..."), "actionReplace", QKeySequence(tr("Ctrl+H")),
+           [this] { findBar_->open(true); });
+    action(edit, tr("&Go to Line..."), "actionGoToLine", QKeySequence(tr("Ctrl+G")),
+           [this] { goToLineAsked(); });
+
+    QMenu *check = menuBar()->addMenu(tr("&Check"));
+    action(check, tr("&Next Finding"), "actionNextFinding", QKeySequence(Qt::Key_F8),
+           [this] { nextFinding(1); });
+    action(check, tr("&Previous Finding"), "actionPreviousFinding",
+           QKeySequence(Qt::SHIFT | Qt::Key_F8), [this] { nextFinding(-1); });
+    action(check, tr("Go to the &Findings"), "actionFocusFindings", QKeySequence(Qt::Key_F6),
+           [this] { findings_->setFocus(Qt::ShortcutFocusReason); });
+    action(check, tr("Go to the &Text"), "actionFocusText", QKeySequence(Qt::SHIFT | Qt::Key_F6),
+           [this] { edit_->setFocus(Qt::ShortcutFocusReason); });
+    action(check, tr("Check &Now"), "actionCheckNow", QKeySequence(Qt::Key_F5),
+           [this] { check_->requestNow(); });
+
+    QMenu *preview = menuBar()->addMenu(tr("&Preview"));
+    action(preview, tr("&Another Problem"), "actionAnotherProblem", QKeySequence(Qt::Key_F9),
+           [this] { preview_->anotherProblem(); });
+    auto *modes = new QActionGroup(this);
+    QAction *right = action(preview, fromUtf8(kClickRight.name), "actionClickRight",
+                            QKeySequence(tr("Ctrl+1")), [this] { preview_->setMode(kClickRight); });
+    QAction *wrong = action(preview, fromUtf8(kClickWrong.name), "actionClickWrong",
+                            QKeySequence(tr("Ctrl+2")), [this] { preview_->setMode(kClickWrong); });
+    for (QAction *a : {right, wrong}) {
+        a->setCheckable(true);
+        modes->addAction(a);
+    }
+    right->setChecked(true);
+    connect(preview_->modeBox(), &QComboBox::currentIndexChanged, this,
+            [right, wrong](int index) { (index == 1 ? wrong : right)->setChecked(true); });
+    action(preview, tr("Go to the &Preview"), "actionFocusPreview", QKeySequence(Qt::Key_F7),
+           [this] { preview_->modeBox()->setFocus(Qt::ShortcutFocusReason); });
+
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    action(help, tr("&Writing a Set with the Editor"), "actionHelp", QKeySequence::HelpContents,
+           [this] {
+               HelpViewer::showContents(this, QDir(QCoreApplication::applicationDirPath())
+                                                  .filePath(QStringLiteral("KEST4.HLP")),
+                                        QStringLiteral("editor"));
+           });
+}
+
+bool SetEditor::readOnly() const {
+    return edit_->isReadOnly();
+}
+
+void SetEditor::newSet() {
+    setOpened(std::make_shared<const SetText>(SetText::newSet()), {});
+}
+
+bool SetEditor::openFile(const std::string &path) {
+    std::string bytes;
+    QString why;
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (!readFile(path, bytes, why)) {
+        dialogs_->error(this, tr("Cannot open the file \"%1\". %2").arg(nameOf(path), why));
+        return false;
+    }
+    setOpened(std::make_shared<const SetText>(SetText::fromBytes(std::move(bytes))), path);
+    stamp_ = stamp;
+    return true;
+}
+
+void SetEditor::setOpened(std::shared_ptr<const SetText> opened, const std::string &path) {
+    opened_ = std::move(opened);
+    path_ = path;
+    stamp_.reset();
+    lastCheck_.reset();
+    findings_->clear();
+    const QString shown = fromUtf8(opened_->shownText());
+    edit_->setPlainText(shown);
+    const std::string &reason = opened_->readOnlyReason();
+    edit_->setReadOnly(!reason.empty());
+    saveAction_->setEnabled(reason.empty());
+    if (!reason.empty())
+        statusBar()->showMessage(tr("Read only: %1").arg(fromUtf8(reason)));
+    else if (!path.empty() && fromUtf8(path).toUtf8().toStdString() != path)
+        statusBar()->showMessage(tr("The file's name is not UTF-8; it is shown as \"%1\".")
+                                     .arg(nameOf(path)));
+    else
+        statusBar()->clearMessage();
+    edit_->document()->setModified(false);
+    updateTitle();
+    check_->requestNow();
+}
+
+bool SetEditor::maybeKeep() {
+    if (!edit_->document()->isModified())
+        return true;
+    switch (dialogs_->unsavedChanges(this, nameOf(path_))) {
+    case EditorDialogs::Answer::Save:
+        return save();
+    case EditorDialogs::Answer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SetEditor::save() {
+    if (readOnly())
+        return false;
+    if (path_.empty())
+        return saveAs();
+    return writeTo(path_, false);
+}
+
+bool SetEditor::saveAs() {
+    if (readOnly())
+        return false;
+    const QString name = dialogs_->saveFileName(this, path_.empty() ? QString() : nameOf(path_));
+    if (name.isEmpty())
+        return false;
+    return writeTo(QFile::encodeName(name).toStdString(), false);
+}
+
+bool SetEditor::writeTo(const std::string &path, bool asUtf8) {
+    SetText text = *opened_;
+    text.setShownText(edit_->toPlainText().toStdString());
+    if (!asUtf8) {
+        const std::vector<SetText::Unencodable> lost = text.unencodable();
+        if (!lost.empty()) {
+            QString list;
+            for (std::size_t i = 0; i < lost.size() && i < 5; ++i) {
+                std::string character;
+                appendUtf8(character, lost[i].character);
+                list += tr("\"%1\" on line %2, column %3\n")
+                            .arg(fromUtf8(character))
+                            .arg(lost[i].line)
+                            .arg(lost[i].column);
+            }
+            if (lost.size() > 5)
+                list += tr("and %1 more\n").arg(lost.size() - 5);
+            const QString what =
+                tr("The file is Windows-1252, which cannot hold these characters:\n\n%1\nSave it "
+                   "as UTF-8 (the drill reads both), or go back and change them?")
+                    .arg(list);
+            if (dialogs_->cannotEncode(this, what) != EditorDialogs::Answer::SaveAsUtf8)
+                return false;
+            asUtf8 = true;
+        }
+    }
+    if (path == path_ && stamp_ && stampOf(path) != stamp_) {
+        switch (dialogs_->changedOnDisk(this, nameOf(path))) {
+        case EditorDialogs::Answer::Overwrite:
+            break;
+        case EditorDialogs::Answer::Reload:
+            openFile(path_);
+            return false;
+        default:
+            return false;
+        }
+    }
+    const std::string bytes = asUtf8 ? text.bytesAsUtf8() : text.bytes();
+    const SaveResult result = saveFile(path, bytes);
+    if (!result.saved) {
+        dialogs_->error(this, tr("The set cannot be saved as \"%1\". %2 The file on disk is as it "
+                                 "was, and the text here is kept.")
+                                  .arg(nameOf(path), fromUtf8(result.reason)));
+        return false;
+    }
+    // What was written is now the file as opened: its lines keep these bytes.
+    opened_ = std::make_shared<const SetText>(SetText::fromBytes(bytes));
+    path_ = path;
+    stamp_ = stampOf(path);
+    edit_->document()->setModified(false);
+    updateTitle();
+    statusBar()->showMessage(tr("Saved \"%1\".").arg(nameOf(path)), 5000);
+    check_->requestNow();
+    return true;
+}
+
+void SetEditor::showCheck(std::shared_ptr<const SetCheckResult> result) {
+    lastCheck_ = result;
+    const Inspection &r = result->inspection;
+    findings_->clear();
+    std::vector<bool> marked(static_cast<std::size_t>(edit_->blockCount()), false);
+    QList<QTreeWidgetItem *> items;
+    for (const Finding &f : r.findings) {
+        auto *item = new QTreeWidgetItem({QString::number(f.fileLine), kindLabel(f.kind),
+                                          fromUtf8(f.message)});
+        item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(f.fileLine));
+        item->setToolTip(2, fromUtf8(f.message));
+        items << item;
+        if (f.fileLine >= 1 && f.fileLine <= marked.size())
+            marked[static_cast<std::size_t>(f.fileLine - 1)] = true;
+    }
+    for (std::size_t k = 0; k < kFindingKinds; ++k)
+        if (r.unlisted[k] > 0)
+            items << new QTreeWidgetItem(
+                {QString(), kindLabel(static_cast<FindingKind>(k)),
+                 tr("%1 more %2 are not listed")
+                     .arg(r.unlisted[k])
+                     .arg(fromUtf8(findingKindName(static_cast<FindingKind>(k))))});
+    findings_->addTopLevelItems(items);
+    edit_->setMarkedLines(std::move(marked));
+
+    if (r.status != Inspection::Status::Inspected) {
+        verdict_->setText(fromUtf8(r.error));
+    } else {
+        QString text = r.accepted ? tr("Accepted.") : tr("Refused: %1").arg(fromUtf8(kBadDataMessage));
+        for (const auto &[mode, check] : {std::pair{&kClickRight, &r.clickRight},
+                                          std::pair{&kClickWrong, &r.clickWrong}})
+            text += QLatin1Char(' ') +
+                    (check->canFormProblems ? tr("%1 can form problems.").arg(fromUtf8(mode->name))
+                                            : fromUtf8(check->whyNot));
+        text += QLatin1Char(' ') +
+                tr("%1 right, %2 wrong, %3 of no kind; %4 findings; text %5%6.")
+                    .arg(r.rightLines)
+                    .arg(r.wrongLines)
+                    .arg(r.noKindLines)
+                    .arg(r.findings.size() + std::accumulate(r.unlisted.begin(), r.unlisted.end(),
+                                                             std::uint64_t{0}))
+                    .arg(fromUtf8(encodingName(r.encoding)))
+                    .arg(result->savedAsUtf8 ? tr(" (it holds characters Windows-1252 cannot: "
+                                                  "it would be saved as UTF-8)")
+                                             : QString());
+        verdict_->setText(text);
+    }
+    QPalette palette = verdict_->palette();
+    const bool good = r.status == Inspection::Status::Inspected && r.playable();
+    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    palette.setColor(QPalette::Window, good ? (dark ? QColor(0x1e, 0x4d, 0x2b) : QColor(0xd7, 0xf0, 0xdb))
+                                            : (dark ? QColor(0x5c, 0x1f, 0x1f) : QColor(0xf8, 0xd7, 0xd7)));
+    verdict_->setPalette(palette);
+    verdict_->setAccessibleDescription(verdict_->text());
+    preview_->setCheck(result);
+    preview_->setLine(edit_->currentLine());
+    emit checkShown();
+}
+
+void SetEditor::goToFinding(QTreeWidgetItem *item) {
+    if (!item)
+        return;
+    const qulonglong line = item->data(0, Qt::UserRole).toULongLong();
+    if (line > 0)
+        edit_->goToLine(static_cast<int>(line));
+}
+
+void SetEditor::nextFinding(int step) {
+    const int count = findings_->topLevelItemCount();
+    const int current = edit_->currentLine();
+    QTreeWidgetItem *chosen = nullptr;
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem *item = findings_->topLevelItem(step > 0 ? i : count - 1 - i);
+        const auto line = static_cast<int>(item->data(0, Qt::UserRole).toULongLong());
+        if (line > 0 && (step > 0 ? line > current : line < current)) {
+            chosen = item;
+            break;
+        }
+    }
+    if (!chosen)
+        return;
+    findings_->setCurrentItem(chosen);
+    goToFinding(chosen);
+}
+
+void SetEditor::goToLineAsked() {
+    bool ok = false;
+    const int line = QInputDialog::getInt(this, tr("Go to Line"), tr("Line:"), edit_->currentLine(),
+                                          1, edit_->blockCount(), 1, &ok);
+    if (ok)
+        edit_->goToLine(line);
+}
+
+void SetEditor::updateTitle() {
+    setWindowTitle(tr("%1%2 - KEST4 Set Editor")
+                       .arg(nameOf(path_), edit_->document()->isModified() ? QStringLiteral("*")
+                                                                            : QString()));
+    setWindowModified(edit_->document()->isModified());
+}
+
+void SetEditor::closeEvent(QCloseEvent *event) {
+    if (maybeKeep())
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace kest4

@@ -1,0 +1,104 @@
+#pragma once
+
+// kest4-edit's window: a teacher writes a question set, sees it checked as
+// it is typed, and sees each phrase as the learner will.
+
+#include "SafeSave.h"
+#include "SetCheck.h"
+#include "SetText.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kest4 {
+
+class SetPreview;
+class SetTextEdit;
+class FindBar;
+
+// How the window asks and tells the teacher things; tests answer for them.
+class EditorDialogs {
+public:
+    virtual ~EditorDialogs() = default;
+    enum class Answer { Save, Discard, Cancel, Overwrite, Reload, SaveAsUtf8 };
+    // Unsaved changes: Save, Discard or Cancel.
+    virtual Answer unsavedChanges(QWidget *parent, const QString &name) = 0;
+    // The file changed on disk since it was opened: Overwrite, Reload or Cancel.
+    virtual Answer changedOnDisk(QWidget *parent, const QString &name) = 0;
+    // Characters the file's encoding cannot hold: SaveAsUtf8 or Cancel.
+    virtual Answer cannotEncode(QWidget *parent, const QString &what) = 0;
+    virtual void error(QWidget *parent, const QString &text) = 0;
+    // A file to open or to save as; empty when none is chosen.
+    virtual QString openFileName(QWidget *parent) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &suggested) = 0;
+};
+
+// The real ones: message boxes and Qt's own file dialog, keeping no state.
+std::unique_ptr<EditorDialogs> realDialogs();
+
+class SetEditor : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit SetEditor(std::unique_ptr<EditorDialogs> dialogs = realDialogs(),
+                       QWidget *parent = nullptr);
+    ~SetEditor() override;
+
+    // Opens a file by its name's bytes; false (and says why) when it cannot.
+    bool openFile(const std::string &path);
+    void newSet();
+    bool save();
+    bool saveAs();
+
+    SetTextEdit *textEdit() const { return edit_; }
+    QTreeWidget *findingsList() const { return findings_; }
+    QLabel *verdictBar() const { return verdict_; }
+    SetPreview *preview() const { return preview_; }
+    SetCheck *check() const { return check_; }
+    const std::string &path() const { return path_; }
+    bool readOnly() const;
+    // The result of the last check of the text as it stands, if any.
+    std::shared_ptr<const SetCheckResult> lastCheck() const { return lastCheck_; }
+
+signals:
+    // A check of the text as it stands has been shown.
+    void checkShown();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void makeActions();
+    void makeLayout();
+    bool maybeKeep(); // false: the teacher cancelled
+    void setOpened(std::shared_ptr<const SetText> opened, const std::string &path);
+    bool writeTo(const std::string &path, bool asUtf8);
+    void showCheck(std::shared_ptr<const SetCheckResult> result);
+    void goToFinding(QTreeWidgetItem *item);
+    void nextFinding(int step);
+    void updateTitle();
+    void goToLineAsked();
+
+    std::unique_ptr<EditorDialogs> dialogs_;
+    std::shared_ptr<const SetText> opened_;
+    std::string path_; // the file's name as bytes; empty for a new set
+    std::optional<FileStamp> stamp_;
+    SetTextEdit *edit_;
+    QTreeWidget *findings_;
+    QLabel *verdict_;
+    SetPreview *preview_;
+    FindBar *findBar_;
+    SetCheck *check_;
+    std::shared_ptr<const SetCheckResult> lastCheck_;
+    QAction *saveAction_ = nullptr;
+};
+
+} // namespace kest4

@@ -1,0 +1,380 @@
+// The set editor's window offscreen, as a teacher uses it: typing, the
+// findings and their lines, the preview, saving, and what it never does.
+#include "../FileSnapshot.h"
+#include "Inspection.h"
+#include "PhraseLabel.h"
+#include "SetEditor.h"
+#include "SetPreview.h"
+#include "SetTextEdit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <fstream>
+
+using namespace kest4;
+
+namespace {
+
+// Answers the editor's questions from a script and keeps what it was told.
+class FakeDialogs : public EditorDialogs {
+public:
+    struct Script {
+        Answer unsaved = Answer::Cancel;
+        Answer changed = Answer::Cancel;
+        Answer encode = Answer::Cancel;
+        QString saveName;
+        QStringList asked;
+        QStringList errors;
+    };
+    explicit FakeDialogs(Script *script) : s_(script) {}
+    Answer unsavedChanges(QWidget *, const QString &name) override {
+        s_->asked << "unsaved " + name;
+        return s_->unsaved;
+    }
+    Answer changedOnDisk(QWidget *, const QString &name) override {
+        s_->asked << "changed " + name;
+        return s_->changed;
+    }
+    Answer cannotEncode(QWidget *, const QString &what) override {
+        s_->asked << "encode " + what;
+        return s_->encode;
+    }
+    void error(QWidget *, const QString &text) override { s_->errors << text; }
+    QString openFileName(QWidget *) override { return {}; }
+    QString saveFileName(QWidget *, const QString &) override { return s_->saveName; }
+
+private:
+    Script *s_;
+};
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void write(const QString &path, const QByteArray &bytes) {
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.constData(), bytes.size());
+}
+
+QAction *actionNamed(SetEditor &editor, const char *name) {
+    return editor.findChild<QAction *>(QString::fromLatin1(name));
+}
+
+// Waits until the editor shows a check of the text as it stands.
+bool checked(SetEditor &editor) {
+    QSignalSpy shown(&editor, &SetEditor::checkShown);
+    if (editor.lastCheck() && !editor.check()->running() &&
+        editor.lastCheck()->generation == editor.check()->generation())
+        return true;
+    return shown.wait(10000) || (editor.lastCheck() &&
+                                 editor.lastCheck()->generation == editor.check()->generation());
+}
+
+QStringList findingLines(SetEditor &editor) {
+    QStringList lines;
+    for (int i = 0; i < editor.findingsList()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = editor.findingsList()->topLevelItem(i);
+        lines << item->text(0) + ": " + item->text(1);
+    }
+    return lines;
+}
+
+const QByteArray kSet = "; a set\r\n"
+                        "rThe dog wagged its tail.|\r\n"
+                        "wThe dog wagged it's tail.|it's = it is\r\n"
+                        "wThe dogs wagged there tails.|their\r\n"
+                        "wThe dog wag its tail.|wagged\r\n"
+                        "rShe went to the concert.\r\n"
+                        "wShe goed to the concert.|went\r\n"
+                        "rThey came by bus.\r\n"
+                        "wThey come yesterday by bus.|came\r\n";
+
+} // namespace
+
+class TestSetEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void typingShowsAFindingThatLeadsToItsLine();
+    void previewShowsTheCursorsPhraseInEitherMode();
+    void previewDrawsALongPhraseAsTheDrillDoes();
+    void savingKeepsTheLinesNotTouched();
+    void aFailedSaveKeepsFileAndText();
+    void aFileChangedOnDiskIsNotOverwrittenUnasked();
+    void charactersWindows1252CannotHold_data();
+    void charactersWindows1252CannotHold();
+    void unsavedChangesAreAskedAbout();
+    void aFileWithANulByteIsReadOnly();
+    void theEditorAndTheCheckerAgree_data();
+    void theEditorAndTheCheckerAgree();
+    void writesNothingButTheSavedFile();
+
+private:
+    QTemporaryDir home_;
+    QTemporaryDir dir_;
+    FakeDialogs::Script script_;
+    std::unique_ptr<SetEditor> editor_;
+    QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    SetEditor &open(const QString &file) {
+        editor_ = std::make_unique<SetEditor>(std::make_unique<FakeDialogs>(&script_));
+        editor_->check()->setDelay(50);
+        editor_->show();
+        if (!file.isEmpty())
+            editor_->openFile(QFile::encodeName(file).toStdString());
+        return *editor_;
+    }
+};
+
+void TestSetEditor::initTestCase() {
+    QVERIFY(home_.isValid());
+    for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                               "XDG_STATE_HOME"})
+        qputenv(folder, QFile::encodeName(home_.path()));
+}
+
+void TestSetEditor::init() {
+    script_ = {};
+    editor_.reset();
+}
+
+void TestSetEditor::typingShowsAFindingThatLeadsToItsLine() {
+    write(path("set.txt"), kSet);
+    SetEditor &editor = open(path("set.txt"));
+    QVERIFY(checked(editor));
+    QCOMPARE(findingLines(editor), QStringList{});
+    QVERIFY(editor.verdictBar()->text().startsWith("Accepted."));
+    // A line typed at the end: a capital kind letter.
+    editor.textEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor.textEdit(), "\nRA capital letter.");
+    QVERIFY(checked(editor));
+    QCOMPARE(findingLines(editor), QStringList{"11: no kind"});
+    QVERIFY(editor.findingsList()->topLevelItem(0)->text(2).contains("capital 'R'"));
+    // A click on it puts the cursor on its line.
+    editor.textEdit()->moveCursor(QTextCursor::Start);
+    QTreeWidget *list = editor.findingsList();
+    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(editor.textEdit()->currentLine(), 11);
+    QVERIFY(editor.textEdit()->hasFocus());
+}
+
+void TestSetEditor::previewShowsTheCursorsPhraseInEitherMode() {
+    write(path("set.txt"), kSet);
+    SetEditor &editor = open(path("set.txt"));
+    QVERIFY(checked(editor));
+    SetPreview *preview = editor.preview();
+    const auto shown = [&] {
+        QStringList phrases;
+        for (int slot = 0; slot < 4; ++slot)
+            phrases << preview->slotLabel(slot)->toolTip();
+        return phrases;
+    };
+    for (const char *mode : {"actionClickRight", "actionClickWrong"}) {
+        actionNamed(editor, mode)->trigger();
+        QCOMPARE(preview->modeBox()->currentIndex(), mode == QByteArray("actionClickWrong") ? 1 : 0);
+        for (int line : {3, 6}) {
+            editor.textEdit()->goToLine(line);
+            for (int round = 0; round < 5; ++round) {
+                actionNamed(editor, "actionAnotherProblem")->trigger();
+                const QStringList phrases = shown();
+                const QString phrase = line == 3 ? "The dog wagged it's tail." : "She went to the concert.";
+                QVERIFY2(phrases.contains(phrase), qPrintable(phrases.join(" / ")));
+                QVERIFY2(preview->note()->text().startsWith(QString("Line %1 stands in slot").arg(line)),
+                         qPrintable(preview->note()->text()));
+                // One faultless phrase among three faulty ones, or the reverse.
+                int right = 0;
+                for (const QString &p : phrases)
+                    right += kSet.contains("r" + p.toUtf8());
+                QCOMPARE(right, mode == QByteArray("actionClickRight") ? 1 : 3);
+            }
+        }
+    }
+}
+
+void TestSetEditor::previewDrawsALongPhraseAsTheDrillDoes() {
+    const QByteArray longPhrase = "r" + QByteArray("a very long phrase ").repeated(20) + "\n";
+    write(path("long.txt"), kSet + longPhrase);
+    SetEditor &editor = open(path("long.txt"));
+    QVERIFY(checked(editor));
+    QVERIFY2(findingLines(editor).contains("10: cut in its slot"),
+             qPrintable(findingLines(editor).join('\n')));
+    actionNamed(editor, "actionClickRight")->trigger();
+    editor.textEdit()->goToLine(10);
+    QVERIFY2(editor.preview()->note()->text().contains("cuts it"),
+             qPrintable(editor.preview()->note()->text()));
+    // The slot that holds it is the drill's: the phrase drawn in the
+    // smallest type, its whole text the tooltip.
+    PhraseLabel *slot = nullptr;
+    for (int s = 0; s < 4; ++s)
+        if (editor.preview()->slotLabel(s)->toolTip().startsWith("a very long phrase"))
+            slot = editor.preview()->slotLabel(s);
+    QVERIFY(slot);
+    QVERIFY(slot->font().pixelSize() < makePhraseLabel(nullptr)->font().pixelSize());
+}
+
+void TestSetEditor::savingKeepsTheLinesNotTouched() {
+    // CR LF lines, a last line without a break, a tab: one line edited.
+    const QByteArray bytes = "; header\r\nrOne.\r\nwTwo.|x\nrThree\t3.\r\nwFour.|y";
+    write(path("keep.txt"), bytes);
+    SetEditor &editor = open(path("keep.txt"));
+    editor.textEdit()->goToLine(3);
+    editor.textEdit()->moveCursor(QTextCursor::EndOfLine);
+    QTest::keyClicks(editor.textEdit(), "z");
+    QVERIFY(editor.save());
+    QCOMPARE(readAll(path("keep.txt")), QByteArray("; header\r\nrOne.\r\nwTwo.|xz\r\nrThree\t3.\r\nwFour.|y"));
+    QVERIFY(!editor.textEdit()->document()->isModified());
+    QCOMPARE(script_.errors, QStringList{});
+}
+
+void TestSetEditor::aFailedSaveKeepsFileAndText() {
+    write(path("fails.txt"), kSet);
+    SetEditor &editor = open(path("fails.txt"));
+    QTest::keyClicks(editor.textEdit(), "; changed\n");
+    // The folder gone from under it.
+    script_.saveName = dir_.filePath("gone/fails.txt");
+    QVERIFY(!editor.saveAs());
+    QCOMPARE(script_.errors.size(), 1);
+    QVERIFY2(script_.errors.constFirst().contains("The file on disk is as it was"),
+             qPrintable(script_.errors.constFirst()));
+    QVERIFY(editor.textEdit()->document()->isModified());
+    QVERIFY(editor.textEdit()->toPlainText().startsWith("; changed\n"));
+    QCOMPARE(readAll(path("fails.txt")), kSet);
+    QCOMPARE(QFile::encodeName(path("fails.txt")).toStdString(), editor.path());
+}
+
+void TestSetEditor::aFileChangedOnDiskIsNotOverwrittenUnasked() {
+    write(path("changed.txt"), kSet);
+    SetEditor &editor = open(path("changed.txt"));
+    QTest::keyClicks(editor.textEdit(), "; mine\n");
+    const QByteArray theirs = kSet + "rAdded by another program.\n";
+    write(path("changed.txt"), theirs);
+    script_.changed = EditorDialogs::Answer::Cancel;
+    QVERIFY(!editor.save());
+    QCOMPARE(script_.asked.size(), 1);
+    QCOMPARE(readAll(path("changed.txt")), theirs);
+    script_.changed = EditorDialogs::Answer::Overwrite;
+    QVERIFY(editor.save());
+    QVERIFY(readAll(path("changed.txt")).startsWith("; mine\r\n"));
+}
+
+void TestSetEditor::charactersWindows1252CannotHold_data() {
+    QTest::addColumn<bool>("asUtf8");
+    QTest::newRow("saved as UTF-8") << true;
+    QTest::newRow("gone back") << false;
+}
+
+void TestSetEditor::charactersWindows1252CannotHold() {
+    QFETCH(bool, asUtf8);
+    const QByteArray bytes = "rCaf\xE9 au lait.\nwCaf\xE9 o lait.|au\n";
+    write(path("cp.txt"), bytes);
+    SetEditor &editor = open(path("cp.txt"));
+    editor.textEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor.textEdit(), QString::fromUtf8("r5 \u20AC \u2192 6\n"));
+    script_.encode = asUtf8 ? EditorDialogs::Answer::SaveAsUtf8 : EditorDialogs::Answer::Cancel;
+    QCOMPARE(editor.save(), asUtf8);
+    QCOMPARE(script_.asked.size(), 1);
+    QVERIFY2(script_.asked.constFirst().contains(QString::fromUtf8("\"\u2192\" on line 3")),
+             qPrintable(script_.asked.constFirst()));
+    QVERIFY(!script_.asked.constFirst().contains(QString::fromUtf8("\"\u20AC\"")));
+    if (asUtf8) {
+        QCOMPARE(readAll(path("cp.txt")),
+                 QByteArray("rCaf\xC3\xA9 au lait.\nwCaf\xC3\xA9 o lait.|au\nr5 \xE2\x82\xAC \xE2\x86\x92 6\n"));
+    } else {
+        QCOMPARE(readAll(path("cp.txt")), bytes);
+        QVERIFY(editor.textEdit()->document()->isModified());
+    }
+}
+
+void TestSetEditor::unsavedChangesAreAskedAbout() {
+    write(path("ask.txt"), kSet);
+    SetEditor &editor = open(path("ask.txt"));
+    QTest::keyClicks(editor.textEdit(), "x");
+    script_.unsaved = EditorDialogs::Answer::Cancel;
+    QVERIFY(!editor.close());
+    QVERIFY(editor.isVisible());
+    actionNamed(editor, "actionNew")->trigger();
+    QVERIFY(editor.textEdit()->toPlainText().startsWith("x"));
+    script_.unsaved = EditorDialogs::Answer::Discard;
+    QVERIFY(editor.close());
+    QCOMPARE(script_.asked.size(), 3);
+    QCOMPARE(readAll(path("ask.txt")), kSet);
+}
+
+void TestSetEditor::aFileWithANulByteIsReadOnly() {
+    write(path("nul.txt"), QByteArray("rOne.\nwTwo.|x\0rest\n", 19));
+    SetEditor &editor = open(path("nul.txt"));
+    QVERIFY(editor.readOnly());
+    QVERIFY(!actionNamed(editor, "actionSave")->isEnabled());
+    QVERIFY(!editor.save());
+    QVERIFY(checked(editor));
+    QVERIFY(findingLines(editor).contains("2: text ends"));
+}
+
+void TestSetEditor::theEditorAndTheCheckerAgree_data() {
+    QTest::addColumn<QString>("file");
+    for (const QString &folder : {QString(KEST4_CHECKER_FIXTURES), QString(KEST4_WINDOW_FIXTURES),
+                                  QString(KEST4_FUZZ_SEEDS), QString(KEST4_DATA)}) {
+        const QDir d(folder);
+        for (const QString &name : d.entryList(QDir::Files))
+            QTest::newRow(qPrintable(name)) << d.filePath(name);
+    }
+}
+
+void TestSetEditor::theEditorAndTheCheckerAgree() {
+    // What the editor shows of a file just opened is what kest4-check says of it.
+    QFETCH(QString, file);
+    SetEditor &editor = open(file);
+    QVERIFY(checked(editor));
+    const Inspection expected = inspectFile(QFile::encodeName(file).toStdString());
+    const Inspection &shown = editor.lastCheck()->inspection;
+    QCOMPARE(shown.findings.size(), expected.findings.size());
+    for (std::size_t i = 0; i < expected.findings.size(); ++i) {
+        QCOMPARE(shown.findings[i].fileLine, expected.findings[i].fileLine);
+        QCOMPARE(shown.findings[i].message, expected.findings[i].message);
+    }
+    QCOMPARE(shown.unlisted, expected.unlisted);
+    QCOMPARE(shown.accepted, expected.accepted);
+    QCOMPARE(shown.rightLines, expected.rightLines);
+    QCOMPARE(shown.wrongLines, expected.wrongLines);
+    QCOMPARE(shown.encoding, expected.encoding);
+    QCOMPARE(editor.findingsList()->topLevelItemCount() >= int(expected.findings.size()), true);
+}
+
+void TestSetEditor::writesNothingButTheSavedFile() {
+    // Home and the configuration folders are this test's own (set before
+    // anything of Qt's looked at them): nothing may appear there.
+    const QStringList home = kest4::test::snapshot(qEnvironmentVariable("HOME"));
+    const QDir folder(dir_.path());
+    const auto entries = [&] {
+        return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
+    };
+    write(path("only.txt"), kSet);
+    const QStringList before = entries();
+    {
+        SetEditor &editor = open(path("only.txt"));
+        QTest::keyClicks(editor.textEdit(), "; edited\n");
+        QVERIFY(checked(editor));
+        QVERIFY(editor.save());
+        actionNamed(editor, "actionFind")->trigger();
+        actionNamed(editor, "actionSaveAs")->trigger(); // the fake's empty name: nothing saved
+        editor_.reset();
+    }
+    QCOMPARE(kest4::test::snapshot(qEnvironmentVariable("HOME")), home);
+    QCOMPARE(entries(), before);
+    QVERIFY(readAll(path("only.txt")).startsWith("; edited\r\n"));
+}
+
+QTEST_MAIN(TestSetEditor)
+#include "tst_seteditor.moc"
