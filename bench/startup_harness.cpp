@@ -1,8 +1,8 @@
 // KEST4's start-up as a whole process, ended the moment its first problem is
 // painted: the program's own entry and window, plus a watcher that quits.
 // Run in the repository root with QFD: bench_startup QFD
-#include "Controls.h"
 #include "Kest4u1.h"
+#include "PhraseLabel.h"
 
 #include <QApplication>
 #include <QEvent>

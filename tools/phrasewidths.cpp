@@ -9,8 +9,9 @@
 //
 // Run offscreen (QT_QPA_PLATFORM=offscreen); the build's target
 // phrase-widths regenerates checker/PhraseWidthData.h.
-#include "Controls.h"
+#include "Faces.h"
 #include "Layout.h"
+#include "PhraseLabel.h"
 
 #include <QApplication>
 #include <QFile>

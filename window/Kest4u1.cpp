@@ -1,7 +1,9 @@
 #include "Kest4u1.h"
 
 #include "Controls.h"
+#include "Faces.h"
 #include "Layout.h"
+#include "PhraseLabel.h"
 #include "Texts.h"
 
 #include <QAction>
@@ -220,7 +222,8 @@ void TKest4f1::FormCreate() {
     // The file-open dialog opens in the question folder, after the clps.
     OpenDialog1.title = fromUtf8(kDialogTitle);
     OpenDialog1.nameFilters = {fromUtf8(kSetsFilter), fromUtf8(kAnyFileFilter)};
-    OpenDialog1.initialFolder = QFile::decodeName(QByteArray::fromStdString(settings_.QuestionPath));
+    OpenDialog1.initialFolder =
+        QFile::decodeName(QByteArray::fromStdString(settings_.QuestionPath));
 
     // The design captions of the explanation labels never show.
     for (const AnswerSlot &slot : slots_)

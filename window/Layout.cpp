@@ -1,16 +1,13 @@
 #include "Layout.h"
 
 #include "Controls.h"
+#include "Faces.h"
+#include "PhraseLabel.h"
 
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <array>
-
-#if KEST4_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
 
 namespace kest4 {
 
@@ -24,10 +21,10 @@ const ControlSpec kControls[] = {
     {"lRtWrgBkGnd",     K::Label,        {192, 16, 97, 16},      "",                                Face::Window,      false, false},
     {"laVer2",          K::SizedLabel,   {32, 64, 41, 16},       "laVer2",                          Face::Window,      false, false},
     {"lVer1",           K::SizedLabel,   {32, 40, 53, 16},       "Version:",                        Face::Window,      false, false},
-    {"lQ1",             K::PhraseLabel,  {57, 100, 620, 48},     "<Option 1>",                      Face::Phrase,      false, false},
-    {"lQ2",             K::PhraseLabel,  {57, 195, 620, 48},     "<Option 2>",                      Face::Phrase,      false, false},
-    {"lQ3",             K::PhraseLabel,  {57, 289, 620, 48},     "<Option 3>",                      Face::Phrase,      false, false},
-    {"lQ4",             K::PhraseLabel,  {57, 384, 620, 48},     "<Option 4>",                      Face::Phrase,      false, false},
+    {"lQ1",             K::PhraseLabel,  {{57, 100}, kPhraseSlotSize}, "<Option 1>",                 Face::Phrase,      false, false},
+    {"lQ2",             K::PhraseLabel,  {{57, 195}, kPhraseSlotSize}, "<Option 2>",                 Face::Phrase,      false, false},
+    {"lQ3",             K::PhraseLabel,  {{57, 289}, kPhraseSlotSize}, "<Option 3>",                 Face::Phrase,      false, false},
+    {"lQ4",             K::PhraseLabel,  {{57, 384}, kPhraseSlotSize}, "<Option 4>",                 Face::Phrase,      false, false},
     {"lRightWrong",     K::Label,        {192, 32, 97, 33},      "",                                Face::Feedback,    true,  false},
     {"laDBa",           K::SizedLabel,   {16, 144, 18, 15},      "- - -",                           Face::Id,          false, false},
     {"laDBb",           K::SizedLabel,   {16, 244, 18, 15},      "- - -",                           Face::Id,          false, false},
@@ -91,16 +88,16 @@ bool blackText(Face face) {
 }
 
 QLabel *makeLabel(const ControlSpec &spec, QWidget *parent) {
-    QLabel *label;
     if (spec.kind == K::PhraseLabel) {
-        auto *phrase = new PhraseLabel(parent);
-        phrase->setWordWrap(true);
-        label = phrase;
-    } else {
-        auto *text = new TextLabel(parent);
-        text->setSizedToText(spec.kind == K::SizedLabel);
-        label = text;
+        // The slot's size, face and setup are the slot library's; the table
+        // gives its place and caption.
+        PhraseLabel *phrase = makePhraseLabel(parent);
+        phrase->move(spec.place.topLeft());
+        phrase->setText(QString::fromLatin1(spec.caption));
+        return phrase;
     }
+    auto *label = new TextLabel(parent);
+    label->setSizedToText(spec.kind == K::SizedLabel);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment((spec.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     label->setAutoFillBackground(true);
@@ -113,10 +110,7 @@ QLabel *makeLabel(const ControlSpec &spec, QWidget *parent) {
         label->setPalette(palette);
     }
     label->setGeometry(spec.place);
-    if (auto *text = qobject_cast<TextLabel *>(label))
-        text->setCaption(QString::fromLatin1(spec.caption));
-    else
-        label->setText(QString::fromLatin1(spec.caption));
+    label->setCaption(QString::fromLatin1(spec.caption));
     return label;
 }
 
@@ -163,65 +157,6 @@ std::span<const MenuSpec> windowMenu() {
     return kMenu;
 }
 
-namespace {
-
-#if KEST4_FONTCONFIG
-// The feedback face's close match comes as OpenType and, from the same
-// package, twice as Type 1, which FreeType reads several times slower (about
-// 2.5 ms against 0.4 ms, at start-up). Fontconfig is told to leave the Type 1
-// copies out before Qt lists the fonts; where the OpenType copy is missing,
-// nothing is changed.
-void preferOpenTypeChancery() {
-    static const char kRejectType1[] = R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig><selectfont><rejectfont><pattern>
-  <patelt name="family"><string>Z003</string></patelt>
-  <patelt name="fontformat"><string>Type 1</string></patelt>
-</pattern></rejectfont></selectfont></fontconfig>)";
-    FcConfig *config = FcInitLoadConfig();
-    if (!config)
-        return;
-    bool keep = FcConfigParseAndLoadFromMemory(
-                    config, reinterpret_cast<const FcChar8 *>(kRejectType1), FcFalse) &&
-                FcConfigBuildFonts(config);
-    if (keep) {
-        FcPattern *z003 = FcNameParse(reinterpret_cast<const FcChar8 *>("Z003"));
-        FcObjectSet *files = FcObjectSetBuild(FC_FILE, nullptr);
-        FcFontSet *found = FcFontList(config, z003, files);
-        keep = found && found->nfont > 0;
-        if (found)
-            FcFontSetDestroy(found);
-        FcObjectSetDestroy(files);
-        FcPatternDestroy(z003);
-    }
-    if (keep)
-        FcConfigSetCurrent(config);
-    FcConfigDestroy(config);
-}
-#endif
-
-// The family the layout names when it is installed, else its close match
-// (the fonts KEST4's packages bring). Naming an installed family spares Qt
-// the search for a substitute, which costs a fontconfig sort of every font
-// on the system for each face.
-QString installedFamily(const char *named, const char *closeMatch) {
-    static const QStringList installed = QFontDatabase::families();
-    const QString family = QString::fromLatin1(named);
-    return installed.contains(family) ? family : QString::fromLatin1(closeMatch);
-}
-
-} // namespace
-
-void prepareFonts() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-#if KEST4_FONTCONFIG
-    preferOpenTypeChancery();
-#endif
-}
-
 QFont fontOf(Face face) {
     switch (face) {
     case Face::Window:
@@ -229,9 +164,10 @@ QFont fontOf(Face face) {
     case Face::WindowBold:
         return font(installedFamily("System", "DejaVu Sans"), 13, true);
     case Face::Phrase:
-        return font(installedFamily("Times New Roman", "Liberation Serif"), 21);
+        return phraseFont();
     case Face::Instruction:
-        return ownWords(font(installedFamily("Times New Roman", "Liberation Serif"), 21, false, true));
+        return ownWords(
+            font(installedFamily("Times New Roman", "Liberation Serif"), 21, false, true));
     case Face::Feedback:
         return ownWords(font(installedFamily("BlackChancery", "Z003"), 24));
     case Face::Id:

@@ -59,9 +59,8 @@ inline constexpr const char *kOptionsMenuCaption = "&Options    ";
 inline constexpr int kClientWidth = 731;
 inline constexpr int kClientHeight = 549;
 
-// Readies the fonts of the layout's faces; called before the first of them is
-// used, so that it comes before Qt reads the list of fonts.
-void prepareFonts();
+// The font of a face. The phrase face and the font setup that comes before
+// every face (prepareFonts) are the slot library's (Faces.h).
 QFont fontOf(Face face);
 
 // Builds the controls of the table on `canvas`, with their stacking and tab

@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Desktop.h"
 #include "Kest4u1.h"
+#include "PhraseLabel.h"
 #include "Texts.h"
 
 #include <QAction>

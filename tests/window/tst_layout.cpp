@@ -1,24 +1,26 @@
 #include "FakeDesktop.h"
 
 #include "HelpViewer.h"
+#include "PhraseLabel.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
-#include <QRawFont>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -51,6 +53,8 @@ private slots:
     void controls();
     void fonts_data();
     void fonts();
+    void slotLibraryMakesThePhraseLabelOfTheWindow_data();
+    void slotLibraryMakesThePhraseLabelOfTheWindow();
     void menu();
     void labelsLieBeneathTheOtherControls();
     void focusAndTabOrder();
@@ -187,6 +191,58 @@ void TestLayout::fonts() {
     // table; the feedback family's Type 1 copies are several times slower
     // to read at start-up.
     QVERIFY(!QRawFont::fromFont(widget->font()).fontTable("head").isEmpty());
+}
+
+void TestLayout::slotLibraryMakesThePhraseLabelOfTheWindow_data() {
+    QTest::addColumn<QString>("phrase");
+    const QString sentence = QStringLiteral("The committee has agreed that every member will "
+                                            "bring their own lunch to the meeting on Thursday. ");
+    QTest::newRow("the caption") << QString();
+    QTest::newRow("one line") << sentence;
+    QTest::newRow("drawn smaller") << sentence.repeated(3);
+    QTest::newRow("cut") << sentence.repeated(10);
+    QTest::newRow("Hebrew") << QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD ").repeated(12);
+}
+
+// A program that is not the drill gets, from the slot library, the phrase
+// label the window has: the same setup, and each phrase drawn alike.
+void TestLayout::slotLibraryMakesThePhraseLabelOfTheWindow() {
+    QFETCH(QString, phrase);
+    Session s;
+    kest4::PhraseLabel *slot = s.window->lQ1;
+    // On a surface of the window's colour, as the window's own lie.
+    QWidget surface;
+    surface.setPalette(slot->parentWidget()->palette());
+    kest4::PhraseLabel *made = kest4::makePhraseLabel(&surface);
+    QCOMPARE(made->size(), kest4::kPhraseSlotSize);
+    QCOMPARE(made->size(), slot->size());
+    QCOMPARE(made->contentsRect(), slot->contentsRect());
+    QCOMPARE(made->font(), slot->font());
+    QCOMPARE(made->font().resolveMask(), slot->font().resolveMask());
+    QCOMPARE(QFontInfo(made->font()).family(), QFontInfo(slot->font()).family());
+    QCOMPARE(made->alignment(), slot->alignment());
+    QCOMPARE(made->wordWrap(), slot->wordWrap());
+    QCOMPARE(made->textFormat(), slot->textFormat());
+    QCOMPARE(made->frameStyle(), slot->frameStyle());
+    QCOMPARE(made->focusPolicy(), slot->focusPolicy());
+    QCOMPARE(made->autoFillBackground(), slot->autoFillBackground());
+    QCOMPARE(made->palette().color(QPalette::WindowText),
+             slot->palette().color(QPalette::WindowText));
+    QCOMPARE(made->palette().color(QPalette::Window), slot->palette().color(QPalette::Window));
+
+    made->setText(slot->text());
+    if (!phrase.isEmpty()) {
+        slot->setPhrase(phrase);
+        made->setPhrase(phrase);
+    }
+    QCOMPARE(made->text(), slot->text());
+    QCOMPARE(made->font(), slot->font());
+    QCOMPARE(made->toolTip(), slot->toolTip());
+    QImage drawn(made->size(), QImage::Format_ARGB32);
+    QImage expected(slot->size(), QImage::Format_ARGB32);
+    made->render(&drawn);
+    slot->render(&expected);
+    QVERIFY(drawn == expected);
 }
 
 void TestLayout::menu() {

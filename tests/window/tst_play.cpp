@@ -1,7 +1,7 @@
 #include "FakeDesktop.h"
 #include "PhraseLine.h"
 
-#include "Controls.h"
+#include "PhraseLabel.h"
 
 #include <QPlainTextEdit>
 #include <QScrollArea>

@@ -1,10 +1,10 @@
 // kest4-check tells an author which phrases the window draws smaller and
 // which it cuts, from a model of the phrase slot that needs no window. Here
-// the model meets the real slot: each phrase goes into the window's phrase
-// label and through the model, and both must give the same verdict; a phrase
-// within a few pixels of an edge between two verdicts may be one step off.
-#include "Controls.h"
-#include "Layout.h"
+// the model meets the real slot: each phrase goes into the phrase label as
+// the window makes it and through the model, and both must give the same
+// verdict; a phrase within a few pixels of an edge between two verdicts may
+// be one step off.
+#include "PhraseLabel.h"
 #include "PhraseWidth.h"
 #include "TextEncoding.h"
 
@@ -67,13 +67,7 @@ const QByteArray kFrench("Le comit\xE9 a d\xE9"
 
 class Slot {
 public:
-    Slot() {
-        prepareFonts();
-        const auto controls = buildControls(&canvas_);
-        label_ = qobject_cast<PhraseLabel *>(controls.value(QStringLiteral("lQ1")));
-        if (label_)
-            layoutPixels_ = label_->font().pixelSize();
-    }
+    Slot() : label_(makePhraseLabel(&canvas_)), layoutPixels_(label_->font().pixelSize()) {}
     // What the window's slot does with the phrase: its type size and
     // tooltip tell.
     SlotFit show(const QByteArray &bytes, TextEncoding encoding) {
@@ -82,12 +76,11 @@ public:
             return SlotFit::Cut;
         return label_->font().pixelSize() == layoutPixels_ ? SlotFit::Whole : SlotFit::Smaller;
     }
-    bool valid() const { return label_ != nullptr; }
 
 private:
     QWidget canvas_;
-    PhraseLabel *label_ = nullptr;
-    int layoutPixels_ = 0;
+    PhraseLabel *label_;
+    int layoutPixels_;
 };
 
 // The verdicts kest4-check's report gives the lines of a file, by line.
@@ -204,7 +197,6 @@ private:
 
 void TestSlotWidth::initTestCase() {
     slot_ = std::make_unique<Slot>();
-    QVERIFY(slot_->valid());
 }
 
 void TestSlotWidth::checkerSeesWhatTheSlotDraws_data() {

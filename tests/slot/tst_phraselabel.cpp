@@ -1,12 +1,16 @@
-#include "FakeDesktop.h"
+#include "PhraseLabel.h"
 
-#include "Controls.h"
-
+#include <QApplication>
 #include <QHelpEvent>
+#include <QImage>
 #include <QPaintEngine>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -106,6 +110,25 @@ const QString kHebrew = QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5
 const QString kArabic =
     QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 ");
 
+// A phrase slot as the window makes it and shows it: at its place on a
+// surface of the window's size, in the palette's base colour as the
+// window's surface is.
+struct Slot {
+    Slot() : label(kest4::makePhraseLabel(&surface)) {
+        QPalette palette = surface.palette();
+        palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Base));
+        surface.setPalette(palette);
+        surface.resize(731, 549);
+        label->move(57, 195);
+    }
+    bool show() {
+        surface.show();
+        return QTest::qWaitForWindowExposed(&surface);
+    }
+    QWidget surface;
+    kest4::PhraseLabel *label;
+};
+
 // The tooltip on show, or null.
 QLabel *shownToolTip() {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -174,8 +197,8 @@ void TestPhraseLabel::shownWholeOrCut_data() {
 // text shown is drawn, and all of it inside the label.
 void TestPhraseLabel::shownWholeOrCut() {
     QFETCH(QString, phrase);
-    Session s;
-    kest4::PhraseLabel *label = s.window->lQ2;
+    Slot s;
+    kest4::PhraseLabel *label = s.label;
     label->setPhrase(phrase);
     QCOMPARE(label->size(), QSize(620, 48));
     const int pixels = label->font().pixelSize();
@@ -228,8 +251,8 @@ void TestPhraseLabel::ordinaryPhrasesLookAsALabelDrawsThem_data() {
 void TestPhraseLabel::ordinaryPhrasesLookAsALabelDrawsThem() {
     QFETCH(QString, phrase);
     QFETCH(bool, enabled);
-    Session s;
-    kest4::PhraseLabel *label = s.window->lQ3;
+    Slot s;
+    kest4::PhraseLabel *label = s.label;
     label->setPhrase(phrase);
     QLabel plain(label->parentWidget());
     plain.setTextFormat(Qt::PlainText);
@@ -267,9 +290,9 @@ void TestPhraseLabel::toolTipShowsThePhraseAsWritten_data() {
 // included, in lines no wider than the screen.
 void TestPhraseLabel::toolTipShowsThePhraseAsWritten() {
     QFETCH(QString, phrase);
-    Session s;
+    Slot s;
     QVERIFY(s.show());
-    kest4::PhraseLabel *label = s.window->lQ1;
+    kest4::PhraseLabel *label = s.label;
     label->setPhrase(phrase);
     QVERIFY(!label->toolTip().isEmpty());
     const QPoint at(20, 20);
