@@ -4,9 +4,8 @@
 // run on the text in memory, off the thread that takes the typing, a moment
 // after the typing stops.
 
-#include "Inspection.h"
-#include "PhraseList.h"
 #include "SetText.h"
+#include "TextCheck.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -19,21 +18,6 @@
 #include <vector>
 
 namespace kest4 {
-
-// What one check found, and what the preview needs of the same text.
-struct SetCheckResult {
-    std::uint64_t generation = 0;
-    Inspection inspection;
-    PhraseList list;                    // the phrase list the drill reads from the text
-    std::vector<std::int32_t> idOfLine; // each file line's phrase ID, -1 for none
-    bool savedAsUtf8 = false;           // the text holds characters its encoding cannot
-    double milliseconds = 0;
-};
-
-// The bytes a save of `shown` over `opened` would write, and the result of
-// inspecting them. Pure: runs on any thread.
-std::shared_ptr<const SetCheckResult> checkText(const SetText &opened, const std::string &shown,
-                                                std::uint64_t generation);
 
 class SetCheck : public QObject {
     Q_OBJECT

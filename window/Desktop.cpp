@@ -1,4 +1,5 @@
 #include "Desktop.h"
+#include "Settings.h"
 
 #include "HelpViewer.h"
 #include "Texts.h"
@@ -84,19 +85,6 @@ private:
 
 void setProgramParameters(std::vector<std::string> parameters) {
     programParameters() = std::move(parameters);
-}
-
-void keepNoSettings() {
-    // A folder below a device is a folder that can never be made: nothing is
-    // read from it and nothing can be written there.
-    static const bool done = [] {
-        const QString nowhere = QStringLiteral("/dev/null/kest4-keeps-no-settings");
-        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-            for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
-                QSettings::setPath(format, scope, nowhere);
-        return true;
-    }();
-    (void)done;
 }
 
 QtDesktop::QtDesktop() {

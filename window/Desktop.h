@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PhraseFile.h"
+#include "Settings.h"
 
 #include <QPoint>
 #include <QString>
@@ -94,9 +95,5 @@ std::unique_ptr<LoadProgress> makeProgressDialog(QWidget *parent, const QString 
                                                  std::chrono::milliseconds delay);
 inline constexpr std::chrono::milliseconds kProgressDelay{333};
 
-// Qt's file dialog keeps its history, last folder and view in a settings
-// file and reads them back next run; the program writes no files and keeps
-// nothing from one run to the next, so Qt's settings are sent nowhere.
-void keepNoSettings();
 
 } // namespace kest4

@@ -22,8 +22,10 @@ public:
     QTextBrowser *browser() const { return browser_; }
 
     // Shows the contents of `helpFile` in the one help window of the
-    // application, or the help system's message naming the file.
-    static void showContents(QWidget *parent, const QString &helpFile);
+    // application, or the help system's message naming the file; at the
+    // section named `anchor`, when one is given.
+    static void showContents(QWidget *parent, const QString &helpFile,
+                             const QString &anchor = QString());
 
 private:
     QTextBrowser *browser_;

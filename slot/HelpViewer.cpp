@@ -39,7 +39,7 @@ bool HelpViewer::load(const QString &helpFile, QString *error) {
     return true;
 }
 
-void HelpViewer::showContents(QWidget *parent, const QString &helpFile) {
+void HelpViewer::showContents(QWidget *parent, const QString &helpFile, const QString &anchor) {
     static QPointer<HelpViewer> viewer;
     if (!viewer) {
         viewer = new HelpViewer();
@@ -57,6 +57,8 @@ void HelpViewer::showContents(QWidget *parent, const QString &helpFile) {
         return;
     }
     viewer->show();
+    if (!anchor.isEmpty())
+        viewer->browser()->scrollToAnchor(anchor);
     viewer->raise();
     viewer->activateWindow();
 }
