@@ -250,6 +250,11 @@ void SetText::setShownText(std::string_view utf8) {
     }
     if (!lastLineEnded_)
         ends.back() = LineEnd::None;
+    // A lone CR and the LF of an empty line after it would read as one CR LF,
+    // and a line would be lost: that empty line ends in a CR too.
+    for (std::size_t i = 1; i < count; ++i)
+        if (ends[i] == LineEnd::Lf && ends[i - 1] == LineEnd::Cr && lines->line(i).empty())
+            ends[i] = LineEnd::Cr;
     now_ = std::move(lines);
     ends_ = std::move(ends);
 }

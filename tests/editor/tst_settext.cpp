@@ -86,7 +86,8 @@ QByteArray endBytes(LineEnd end) {
 
 // The bytes a file must save as once the given lines (0-based) are replaced
 // by new ASCII texts: those lines new, with the most common line end (the
-// last line only if the file ended with one), every other line as it was.
+// last line only if the file ended with one), every other line as it was
+// but where its line end would run into the one before.
 QByteArray expectedAfterReplacing(const QByteArray &bytes, const SetText &text,
                                   const QMap<qsizetype, QByteArray> &replaced) {
     const QByteArray bom = text.byteOrderMark() ? bytes.left(3) : QByteArray();
@@ -97,10 +98,25 @@ QByteArray expectedAfterReplacing(const QByteArray &bytes, const SetText &text,
         if (!line.end.isEmpty())
             line.end = endBytes(text.mostCommonLineEnd());
     }
+    // An empty line's LF after a lone CR would join it as CR LF: it ends in
+    // a CR instead.
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (lines[i].content.isEmpty() && lines[i].end == "\n" && lines[i - 1].end == "\r")
+            lines[i].end = "\r";
     QByteArray out = bom;
     for (const FileLine &line : lines)
         out += line.content + line.end;
     return out;
+}
+
+// Whether bytes saved from a text show its text once opened again. A file
+// that ends with a line end shows no empty line after it, so a text ending
+// with an empty line it had no line end for shows one line less.
+bool readsBack(const std::string &bytes, const SetText &text) {
+    const std::string shown = text.shownText();
+    const std::string again = SetText::fromBytes(bytes).shownText();
+    return again == shown ||
+           (again + "\n" == shown && text.lineEnd(text.lineCount() - 1) == LineEnd::None);
 }
 
 QByteArray shownWithReplaced(const SetText &text, const QMap<qsizetype, QByteArray> &replaced) {
@@ -250,7 +266,8 @@ void TestSetText::projectFilesSaveTheSameBytes() {
 
 // Bytes drawn from the pieces files are made of (line ends of each kind,
 // UTF-8 letters, Windows-1252 bytes, cut sequences, byte-order marks, NUL):
-// every mix saves as it came, also after one line is replaced.
+// every mix saves as it came, also after one line is replaced, and reads
+// back as shown after anything is typed.
 void TestSetText::anyBytesSaveTheSame() {
     const QList<QByteArray> pieces = {"r",
                                       "w",
@@ -275,6 +292,9 @@ void TestSetText::anyBytesSaveTheSame() {
                                       "\xE2\x82",
                                       QByteArray(1, '\0'),
                                       "\xF0\x9F\x98\x80"};
+    const QList<QByteArray> typing = {
+        "r",  "w",        "\n",           "\r\n",         "\r",       "",
+        "\t", "\xC3\xA9", "\xE2\x82\xAC", "\xE2\x86\x92", "\xC2\x81", "\xC2\xA0"};
     QRandomGenerator random(4);
     for (int round = 0; round < 3000; ++round) {
         QByteArray bytes;
@@ -297,6 +317,17 @@ void TestSetText::anyBytesSaveTheSame() {
         const QMap<qsizetype, QByteArray> replaced{{line, "rNew"}};
         text.setShownText(toStd(shownWithReplaced(text, replaced)));
         QCOMPARE(fromStd(text.bytes()), expectedAfterReplacing(bytes, text, replaced));
+
+        // Whatever is typed reads back as shown once saved: as UTF-8 always,
+        // in the file's encoding when it holds every character.
+        QByteArray typed;
+        for (int i = static_cast<int>(random.bounded(12)); i > 0; --i)
+            typed +=
+                typing[static_cast<qsizetype>(random.bounded(static_cast<int>(typing.size())))];
+        text.setShownText(toStd(typed));
+        QVERIFY2(readsBack(text.bytesAsUtf8(), text), typed.toHex().constData());
+        if (text.unencodable().empty() && !text.readBackDiffers())
+            QVERIFY2(readsBack(text.bytes(), text), typed.toHex().constData());
     }
 }
 
@@ -427,6 +458,13 @@ void TestSetText::editKeepsOtherLines_data() {
         << open << QByteArray("ra\nwb\nrC") << QByteArray("ra\r\nwb\nrC");
     QTest::newRow("no final line end, last line removed")
         << open << QByteArray("ra\nwb") << QByteArray("ra\r\nwb");
+    QTest::newRow("a line emptied after a line ending in a lone CR")
+        << QByteArray("ra\rwb\nrc\n") << QByteArray("ra\n\nrc") << QByteArray("ra\r\rrc\n");
+    QTest::newRow("empty lines typed after a line ending in a lone CR")
+        << QByteArray("ra\rwb\nrc\nwd\n") << QByteArray("ra\n\n\nwb\nrc\nwd")
+        << QByteArray("ra\r\r\rwb\nrc\nwd\n");
+    QTest::newRow("no final line end, a line break typed at the end")
+        << open << QByteArray("ra\nwb\nrc\n") << QByteArray("ra\r\nwb\nrc\r\n");
     QTest::newRow("no final line end, everything removed") << open << QByteArray() << QByteArray();
     QTest::newRow("final line end, everything removed")
         << QByteArray("ra\r\nwb\n") << QByteArray() << QByteArray("\r\n");
