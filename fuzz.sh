@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build/fuzz
 
 status=0
-for target in fuzz_phrasefile fuzz_clps fuzz_checker; do
+for target in fuzz_phrasefile fuzz_clps fuzz_checker fuzz_settext; do
   work=build/fuzz/corpus/$target
   mkdir -p "$work" build/fuzz/crashes
   echo "== $target: ${seconds}s"
