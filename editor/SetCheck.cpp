@@ -4,7 +4,6 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-
 namespace kest4 {
 
 SetCheck::SetCheck(QObject *parent) : QObject(parent) {

@@ -35,9 +35,9 @@
 #include <QComboBox>
 
 #include <cerrno>
-#include <numeric>
 #include <cstring>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,7 +199,8 @@ private:
         box.setAcceptMode(mode);
         box.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                         : QFileDialog::AnyFile);
-        box.setNameFilters({QObject::tr("Question sets (*.txt *.TXT)"), QObject::tr("All files (*)")});
+        box.setNameFilters(
+            {QObject::tr("Question sets (*.txt *.TXT)"), QObject::tr("All files (*)")});
         if (!suggested.isEmpty())
             box.selectFile(suggested);
         if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
@@ -239,8 +240,9 @@ public:
         replaceLabel->setBuddy(replace_);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(4, 2, 4, 2);
-        for (QWidget *w : std::initializer_list<QWidget *>{findLabel, find_, next, previous, matchCase_,
-                                                           replaceLabel, replace_, one, all, close})
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{findLabel, find_, next, previous, matchCase_,
+                                              replaceLabel, replace_, one, all, close})
             layout->addWidget(w);
         connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(false); });
         connect(next, &QPushButton::clicked, this, [this] { findNext(false); });
@@ -277,7 +279,8 @@ public:
         return edit_->find(find_->text(), flags);
     }
     void replaceOne() {
-        const Qt::CaseSensitivity cs = matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        const Qt::CaseSensitivity cs =
+            matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
         QTextCursor cursor = edit_->textCursor();
         if (cursor.hasSelection() && cursor.selectedText().compare(find_->text(), cs) == 0)
             cursor.insertText(replace_->text());
@@ -407,8 +410,10 @@ void SetEditor::makeActions() {
     action(file, tr("&Quit"), "actionQuit", QKeySequence::Quit, [this] { close(); });
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
-    QAction *undo = action(edit, tr("&Undo"), "actionUndo", QKeySequence::Undo, [this] { edit_->undo(); });
-    QAction *redo = action(edit, tr("&Redo"), "actionRedo", QKeySequence::Redo, [this] { edit_->redo(); });
+    QAction *undo =
+        action(edit, tr("&Undo"), "actionUndo", QKeySequence::Undo, [this] { edit_->undo(); });
+    QAction *redo =
+        action(edit, tr("&Redo"), "actionRedo", QKeySequence::Redo, [this] { edit_->redo(); });
     undo->setEnabled(false);
     redo->setEnabled(false);
     connect(edit_, &QPlainTextEdit::undoAvailable, undo, &QAction::setEnabled);
@@ -420,7 +425,8 @@ void SetEditor::makeActions() {
     action(edit, tr("Select &All"), "actionSelectAll", QKeySequence::SelectAll,
            [this] { edit_->selectAll(); });
     edit->addSeparator();
-    action(edit, tr("&Find..."), "actionFind", QKeySequence::Find, [this] { findBar_->open(false); });
+    action(edit, tr("&Find..."), "actionFind", QKeySequence::Find,
+           [this] { findBar_->open(false); });
     action(edit, tr("Find &Next"), "actionFindNext", QKeySequence::FindNext,
            [this] { findBar_->findNext(false); });
     action(edit, tr("R&eplace..."), "actionReplace", QKeySequence(tr("Ctrl+H")),
@@ -459,12 +465,14 @@ void SetEditor::makeActions() {
            [this] { preview_->modeBox()->setFocus(Qt::ShortcutFocusReason); });
 
     QMenu *help = menuBar()->addMenu(tr("&Help"));
-    action(help, tr("&Writing a Set with the Editor"), "actionHelp", QKeySequence::HelpContents,
-           [this] {
-               HelpViewer::showContents(this, QDir(QCoreApplication::applicationDirPath())
-                                                  .filePath(QStringLiteral("KEST4.HLP")),
-                                        QStringLiteral("editor"));
-           });
+    action(
+        help, tr("&Writing a Set with the Editor"), "actionHelp", QKeySequence::HelpContents,
+        [this] {
+            HelpViewer::showContents(
+                this,
+                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("KEST4.HLP")),
+                QStringLiteral("editor"));
+        });
 }
 
 bool SetEditor::readOnly() const {
@@ -502,8 +510,8 @@ void SetEditor::setOpened(std::shared_ptr<const SetText> opened, const std::stri
     if (!reason.empty())
         statusBar()->showMessage(tr("Read only: %1").arg(fromUtf8(reason)));
     else if (!path.empty() && fromUtf8(path).toUtf8().toStdString() != path)
-        statusBar()->showMessage(tr("The file's name is not UTF-8; it is shown as \"%1\".")
-                                     .arg(nameOf(path)));
+        statusBar()->showMessage(
+            tr("The file's name is not UTF-8; it is shown as \"%1\".").arg(nameOf(path)));
     else
         statusBar()->clearMessage();
     edit_->document()->setModified(false);
@@ -604,8 +612,8 @@ void SetEditor::showCheck(std::shared_ptr<const SetCheckResult> result) {
     std::vector<bool> marked(static_cast<std::size_t>(edit_->blockCount()), false);
     QList<QTreeWidgetItem *> items;
     for (const Finding &f : r.findings) {
-        auto *item = new QTreeWidgetItem({QString::number(f.fileLine), kindLabel(f.kind),
-                                          fromUtf8(f.message)});
+        auto *item = new QTreeWidgetItem(
+            {QString::number(f.fileLine), kindLabel(f.kind), fromUtf8(f.message)});
         item->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(f.fileLine));
         item->setToolTip(2, fromUtf8(f.message));
         items << item;
@@ -625,19 +633,20 @@ void SetEditor::showCheck(std::shared_ptr<const SetCheckResult> result) {
     if (r.status != Inspection::Status::Inspected) {
         verdict_->setText(fromUtf8(r.error));
     } else {
-        QString text = r.accepted ? tr("Accepted.") : tr("Refused: %1").arg(fromUtf8(kBadDataMessage));
-        for (const auto &[mode, check] : {std::pair{&kClickRight, &r.clickRight},
-                                          std::pair{&kClickWrong, &r.clickWrong}})
-            text += QLatin1Char(' ') +
-                    (check->canFormProblems ? tr("%1 can form problems.").arg(fromUtf8(mode->name))
+        QString text =
+            r.accepted ? tr("Accepted.") : tr("Refused: %1").arg(fromUtf8(kBadDataMessage));
+        for (const auto &[mode, check] :
+             {std::pair{&kClickRight, &r.clickRight}, std::pair{&kClickWrong, &r.clickWrong}})
+            text += QLatin1Char(' ') + (check->canFormProblems
+                                            ? tr("%1 can form problems.").arg(fromUtf8(mode->name))
                                             : fromUtf8(check->whyNot));
         text += QLatin1Char(' ') +
                 tr("%1 right, %2 wrong, %3 of no kind; %4 findings; text %5%6.")
                     .arg(r.rightLines)
                     .arg(r.wrongLines)
                     .arg(r.noKindLines)
-                    .arg(r.findings.size() + std::accumulate(r.unlisted.begin(), r.unlisted.end(),
-                                                             std::uint64_t{0}))
+                    .arg(r.findings.size() +
+                         std::accumulate(r.unlisted.begin(), r.unlisted.end(), std::uint64_t{0}))
                     .arg(fromUtf8(encodingName(r.encoding)))
                     .arg(result->savedAsUtf8 ? tr(" (it holds characters Windows-1252 cannot: "
                                                   "it would be saved as UTF-8)")
@@ -647,8 +656,9 @@ void SetEditor::showCheck(std::shared_ptr<const SetCheckResult> result) {
     QPalette palette = verdict_->palette();
     const bool good = r.status == Inspection::Status::Inspected && r.playable();
     const bool dark = palette.color(QPalette::Window).lightness() < 128;
-    palette.setColor(QPalette::Window, good ? (dark ? QColor(0x1e, 0x4d, 0x2b) : QColor(0xd7, 0xf0, 0xdb))
-                                            : (dark ? QColor(0x5c, 0x1f, 0x1f) : QColor(0xf8, 0xd7, 0xd7)));
+    palette.setColor(QPalette::Window,
+                     good ? (dark ? QColor(0x1e, 0x4d, 0x2b) : QColor(0xd7, 0xf0, 0xdb))
+                          : (dark ? QColor(0x5c, 0x1f, 0x1f) : QColor(0xf8, 0xd7, 0xd7)));
     verdict_->setPalette(palette);
     verdict_->setAccessibleDescription(verdict_->text());
     preview_->setCheck(result);
@@ -691,9 +701,7 @@ void SetEditor::goToLineAsked() {
 }
 
 void SetEditor::updateTitle() {
-    setWindowTitle(tr("%1%2 - KEST4 Set Editor")
-                       .arg(nameOf(path_), edit_->document()->isModified() ? QStringLiteral("*")
-                                                                            : QString()));
+    setWindowTitle(tr("%1[*] - KEST4 Set Editor").arg(nameOf(path_)));
     setWindowModified(edit_->document()->isModified());
 }
 

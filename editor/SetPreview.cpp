@@ -167,8 +167,9 @@ void SetPreview::show(const Problem &problem, int lineSlot) {
     for (int slot = 0; slot < 4; ++slot) {
         const std::int32_t id = problem.lineOfSlot[static_cast<std::size_t>(slot)];
         slots_[slot]->setPhrase(id >= 0 ? phraseOf(result_->list, id) : QString());
-        letters_[slot]->setText(slot == lineSlot ? QStringLiteral("%1 \u25B6").arg(QChar('A' + slot))
-                                                 : QString(QChar('A' + slot)));
+        letters_[slot]->setText(slot == lineSlot
+                                    ? QStringLiteral("%1 \u25B6").arg(QChar('A' + slot))
+                                    : QString(QChar('A' + slot)));
     }
 }
 

@@ -85,8 +85,7 @@ SetTextEdit::SetTextEdit(QWidget *parent)
     highlighter_->followPalette(palette());
     connect(this, &QPlainTextEdit::blockCountChanged, this, &SetTextEdit::updateMarginWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &SetTextEdit::updateMargin);
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
-            &SetTextEdit::highlightCurrentLine);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &SetTextEdit::highlightCurrentLine);
     updateMarginWidth();
     highlightCurrentLine();
 }
@@ -118,8 +117,8 @@ void SetTextEdit::paintLineNumbers(QPaintEvent *event) {
     QPainter painter(margin_);
     painter.fillRect(event->rect(), palette().color(QPalette::AlternateBase));
     const int markSize = std::max(4, fontMetrics().height() / 2);
-    const QColor markColour = darkBackground(palette()) ? QColor(0xff, 0xb3, 0x4d)
-                                                        : QColor(0xd9, 0x7a, 0x00);
+    const QColor markColour =
+        darkBackground(palette()) ? QColor(0xff, 0xb3, 0x4d) : QColor(0xd9, 0x7a, 0x00);
     QTextBlock block = firstVisibleBlock();
     int number = block.blockNumber();
     int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
@@ -130,8 +129,8 @@ void SetTextEdit::paintLineNumbers(QPaintEvent *event) {
             if (static_cast<std::size_t>(number) < marked_.size() && marked_[number]) {
                 painter.setBrush(markColour);
                 painter.setPen(Qt::NoPen);
-                painter.drawEllipse(QRect(3, top + (fontMetrics().height() - markSize) / 2,
-                                          markSize, markSize));
+                painter.drawEllipse(
+                    QRect(3, top + (fontMetrics().height() - markSize) / 2, markSize, markSize));
             }
             painter.setPen(palette().color(QPalette::PlaceholderText));
             painter.drawText(0, top, margin_->width() - 4, fontMetrics().height(), Qt::AlignRight,

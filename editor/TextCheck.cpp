@@ -41,8 +41,7 @@ std::shared_ptr<const SetCheckResult> checkText(const SetText &opened, const std
     result->list = cleanPhraseText(bytes, &ids);
     result->idOfLine = std::move(ids.ids);
     result->milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     return result;
 }
 

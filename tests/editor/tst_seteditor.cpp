@@ -55,6 +55,19 @@ private:
     Script *s_;
 };
 
+// Types text as keys, a line break as Return, a character beyond ASCII as
+// a key that types it.
+void type(QWidget *widget, const QString &text) {
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(widget, Qt::Key_Return);
+        else if (c.unicode() < 0x80)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 QByteArray readAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -75,8 +88,8 @@ bool checked(SetEditor &editor) {
     if (editor.lastCheck() && !editor.check()->running() &&
         editor.lastCheck()->generation == editor.check()->generation())
         return true;
-    return shown.wait(10000) || (editor.lastCheck() &&
-                                 editor.lastCheck()->generation == editor.check()->generation());
+    return shown.wait(10000) ||
+           (editor.lastCheck() && editor.lastCheck()->generation == editor.check()->generation());
 }
 
 QStringList findingLines(SetEditor &editor) {
@@ -138,8 +151,8 @@ private:
 
 void TestSetEditor::initTestCase() {
     QVERIFY(home_.isValid());
-    for (const char *folder : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                               "XDG_STATE_HOME"})
+    for (const char *folder :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         qputenv(folder, QFile::encodeName(home_.path()));
 }
 
@@ -156,16 +169,17 @@ void TestSetEditor::typingShowsAFindingThatLeadsToItsLine() {
     QVERIFY(editor.verdictBar()->text().startsWith("Accepted."));
     // A line typed at the end: a capital kind letter.
     editor.textEdit()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor.textEdit(), "\nRA capital letter.");
+    type(editor.textEdit(), "\nRA capital letter.");
     QVERIFY(checked(editor));
-    QCOMPARE(findingLines(editor), QStringList{"11: no kind"});
+    // The file's last line break is not a line of its own: the new line is line 10.
+    QCOMPARE(findingLines(editor), QStringList{"10: no kind"});
     QVERIFY(editor.findingsList()->topLevelItem(0)->text(2).contains("capital 'R'"));
     // A click on it puts the cursor on its line.
     editor.textEdit()->moveCursor(QTextCursor::Start);
     QTreeWidget *list = editor.findingsList();
     const QRect row = list->visualItemRect(list->topLevelItem(0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
-    QCOMPARE(editor.textEdit()->currentLine(), 11);
+    QCOMPARE(editor.textEdit()->currentLine(), 10);
     QVERIFY(editor.textEdit()->hasFocus());
 }
 
@@ -182,16 +196,19 @@ void TestSetEditor::previewShowsTheCursorsPhraseInEitherMode() {
     };
     for (const char *mode : {"actionClickRight", "actionClickWrong"}) {
         actionNamed(editor, mode)->trigger();
-        QCOMPARE(preview->modeBox()->currentIndex(), mode == QByteArray("actionClickWrong") ? 1 : 0);
+        QCOMPARE(preview->modeBox()->currentIndex(),
+                 mode == QByteArray("actionClickWrong") ? 1 : 0);
         for (int line : {3, 6}) {
             editor.textEdit()->goToLine(line);
             for (int round = 0; round < 5; ++round) {
                 actionNamed(editor, "actionAnotherProblem")->trigger();
                 const QStringList phrases = shown();
-                const QString phrase = line == 3 ? "The dog wagged it's tail." : "She went to the concert.";
+                const QString phrase =
+                    line == 3 ? "The dog wagged it's tail." : "She went to the concert.";
                 QVERIFY2(phrases.contains(phrase), qPrintable(phrases.join(" / ")));
-                QVERIFY2(preview->note()->text().startsWith(QString("Line %1 stands in slot").arg(line)),
-                         qPrintable(preview->note()->text()));
+                QVERIFY2(
+                    preview->note()->text().startsWith(QString("Line %1 stands in slot").arg(line)),
+                    qPrintable(preview->note()->text()));
                 // One faultless phrase among three faulty ones, or the reverse.
                 int right = 0;
                 for (const QString &p : phrases)
@@ -203,7 +220,7 @@ void TestSetEditor::previewShowsTheCursorsPhraseInEitherMode() {
 }
 
 void TestSetEditor::previewDrawsALongPhraseAsTheDrillDoes() {
-    const QByteArray longPhrase = "r" + QByteArray("a very long phrase ").repeated(20) + "\n";
+    const QByteArray longPhrase = "r" + QByteArray("a very long phrase ").repeated(40) + "\n";
     write(path("long.txt"), kSet + longPhrase);
     SetEditor &editor = open(path("long.txt"));
     QVERIFY(checked(editor));
@@ -230,9 +247,10 @@ void TestSetEditor::savingKeepsTheLinesNotTouched() {
     SetEditor &editor = open(path("keep.txt"));
     editor.textEdit()->goToLine(3);
     editor.textEdit()->moveCursor(QTextCursor::EndOfLine);
-    QTest::keyClicks(editor.textEdit(), "z");
+    type(editor.textEdit(), "z");
     QVERIFY(editor.save());
-    QCOMPARE(readAll(path("keep.txt")), QByteArray("; header\r\nrOne.\r\nwTwo.|xz\r\nrThree\t3.\r\nwFour.|y"));
+    QCOMPARE(readAll(path("keep.txt")),
+             QByteArray("; header\r\nrOne.\r\nwTwo.|xz\r\nrThree\t3.\r\nwFour.|y"));
     QVERIFY(!editor.textEdit()->document()->isModified());
     QCOMPARE(script_.errors, QStringList{});
 }
@@ -240,7 +258,7 @@ void TestSetEditor::savingKeepsTheLinesNotTouched() {
 void TestSetEditor::aFailedSaveKeepsFileAndText() {
     write(path("fails.txt"), kSet);
     SetEditor &editor = open(path("fails.txt"));
-    QTest::keyClicks(editor.textEdit(), "; changed\n");
+    type(editor.textEdit(), "; changed\n");
     // The folder gone from under it.
     script_.saveName = dir_.filePath("gone/fails.txt");
     QVERIFY(!editor.saveAs());
@@ -256,7 +274,7 @@ void TestSetEditor::aFailedSaveKeepsFileAndText() {
 void TestSetEditor::aFileChangedOnDiskIsNotOverwrittenUnasked() {
     write(path("changed.txt"), kSet);
     SetEditor &editor = open(path("changed.txt"));
-    QTest::keyClicks(editor.textEdit(), "; mine\n");
+    type(editor.textEdit(), "; mine\n");
     const QByteArray theirs = kSet + "rAdded by another program.\n";
     write(path("changed.txt"), theirs);
     script_.changed = EditorDialogs::Answer::Cancel;
@@ -280,7 +298,7 @@ void TestSetEditor::charactersWindows1252CannotHold() {
     write(path("cp.txt"), bytes);
     SetEditor &editor = open(path("cp.txt"));
     editor.textEdit()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor.textEdit(), QString::fromUtf8("r5 \u20AC \u2192 6\n"));
+    type(editor.textEdit(), QString::fromUtf8("\nr5 \u20AC \u2192 6"));
     script_.encode = asUtf8 ? EditorDialogs::Answer::SaveAsUtf8 : EditorDialogs::Answer::Cancel;
     QCOMPARE(editor.save(), asUtf8);
     QCOMPARE(script_.asked.size(), 1);
@@ -288,8 +306,8 @@ void TestSetEditor::charactersWindows1252CannotHold() {
              qPrintable(script_.asked.constFirst()));
     QVERIFY(!script_.asked.constFirst().contains(QString::fromUtf8("\"\u20AC\"")));
     if (asUtf8) {
-        QCOMPARE(readAll(path("cp.txt")),
-                 QByteArray("rCaf\xC3\xA9 au lait.\nwCaf\xC3\xA9 o lait.|au\nr5 \xE2\x82\xAC \xE2\x86\x92 6\n"));
+        QCOMPARE(readAll(path("cp.txt")), QByteArray("rCaf\xC3\xA9 au lait.\nwCaf\xC3\xA9 o "
+                                                     "lait.|au\nr5 \xE2\x82\xAC \xE2\x86\x92 6\n"));
     } else {
         QCOMPARE(readAll(path("cp.txt")), bytes);
         QVERIFY(editor.textEdit()->document()->isModified());
@@ -299,7 +317,7 @@ void TestSetEditor::charactersWindows1252CannotHold() {
 void TestSetEditor::unsavedChangesAreAskedAbout() {
     write(path("ask.txt"), kSet);
     SetEditor &editor = open(path("ask.txt"));
-    QTest::keyClicks(editor.textEdit(), "x");
+    type(editor.textEdit(), "x");
     script_.unsaved = EditorDialogs::Answer::Cancel;
     QVERIFY(!editor.close());
     QVERIFY(editor.isVisible());
@@ -364,7 +382,7 @@ void TestSetEditor::writesNothingButTheSavedFile() {
     const QStringList before = entries();
     {
         SetEditor &editor = open(path("only.txt"));
-        QTest::keyClicks(editor.textEdit(), "; edited\n");
+        type(editor.textEdit(), "; edited\n");
         QVERIFY(checked(editor));
         QVERIFY(editor.save());
         actionNamed(editor, "actionFind")->trigger();
