@@ -573,6 +573,16 @@ bool SetEditor::writeTo(const std::string &path, bool asUtf8) {
             if (dialogs_->cannotEncode(this, what) != EditorDialogs::Answer::SaveAsUtf8)
                 return false;
             asUtf8 = true;
+        } else if (text.readBackDiffers()) {
+            // Its bytes would read back as UTF-8, and the drill would show
+            // other characters than the ones typed.
+            const QString what =
+                tr("Saved as Windows-1252, this text would read back as UTF-8, and KEST4 would "
+                   "show other characters than the ones here. Save it as UTF-8 (the drill reads "
+                   "both), or go back and change it?");
+            if (dialogs_->cannotEncode(this, what) != EditorDialogs::Answer::SaveAsUtf8)
+                return false;
+            asUtf8 = true;
         }
     }
     if (path == path_ && stamp_ && stampOf(path) != stamp_) {

@@ -58,6 +58,8 @@ SetPreview::SetPreview(QWidget *parent)
         letters_[slot] = new QLabel(QString(QChar('A' + slot)), this);
         letters_[slot]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         slots_[slot] = makePhraseLabel(this);
+        // The slot's own size: a layout must not squeeze it.
+        slots_[slot]->setFixedSize(kPhraseSlotSize);
         slots_[slot]->setObjectName(QStringLiteral("previewSlot%1").arg(QChar('A' + slot)));
         slots_[slot]->setAccessibleName(tr("Slot %1").arg(QChar('A' + slot)));
         slots_[slot]->setFrameShape(QFrame::Box);

@@ -33,7 +33,7 @@ std::shared_ptr<const SetCheckResult> checkText(const SetText &opened, const std
     } else {
         SetText text = opened;
         text.setShownText(shown);
-        result->savedAsUtf8 = !text.unencodable().empty();
+        result->savedAsUtf8 = !text.unencodable().empty() || text.readBackDiffers();
         bytes = result->savedAsUtf8 ? text.bytesAsUtf8() : text.bytes();
     }
     result->inspection = inspectText(bytes);

@@ -127,6 +127,7 @@ private slots:
     void aFileChangedOnDiskIsNotOverwrittenUnasked();
     void charactersWindows1252CannotHold_data();
     void charactersWindows1252CannotHold();
+    void aTextThatWouldReadBackOtherwise();
     void unsavedChangesAreAskedAbout();
     void aFileWithANulByteIsReadOnly();
     void theEditorAndTheCheckerAgree_data();
@@ -190,8 +191,11 @@ void TestSetEditor::previewShowsTheCursorsPhraseInEitherMode() {
     SetPreview *preview = editor.preview();
     const auto shown = [&] {
         QStringList phrases;
-        for (int slot = 0; slot < 4; ++slot)
-            phrases << preview->slotLabel(slot)->toolTip();
+        // A phrase shown whole is the label's text; one cut, its tooltip.
+        for (int slot = 0; slot < 4; ++slot) {
+            const PhraseLabel *label = preview->slotLabel(slot);
+            phrases << (label->toolTip().isEmpty() ? label->text() : label->toolTip());
+        }
         return phrases;
     };
     for (const char *mode : {"actionClickRight", "actionClickWrong"}) {
@@ -312,6 +316,26 @@ void TestSetEditor::charactersWindows1252CannotHold() {
         QCOMPARE(readAll(path("cp.txt")), bytes);
         QVERIFY(editor.textEdit()->document()->isModified());
     }
+}
+
+void TestSetEditor::aTextThatWouldReadBackOtherwise() {
+    // "CafÃ©" in Windows-1252 is the bytes of "Café" in UTF-8: once the one
+    // byte that is not UTF-8 is deleted, the drill would read the file as
+    // UTF-8 and show "Café". The save says so and offers UTF-8.
+    const QByteArray bytes = "rCaf\xC3\xA9 \xE9\nwx|y\n";
+    write(path("back.txt"), bytes);
+    SetEditor &editor = open(path("back.txt"));
+    editor.textEdit()->goToLine(1);
+    editor.textEdit()->moveCursor(QTextCursor::EndOfLine);
+    QTest::keyClick(editor.textEdit(), Qt::Key_Backspace);
+    QTest::keyClick(editor.textEdit(), Qt::Key_Backspace);
+    script_.encode = EditorDialogs::Answer::Cancel;
+    QVERIFY(!editor.save());
+    QCOMPARE(script_.asked.size(), 1);
+    QCOMPARE(readAll(path("back.txt")), bytes);
+    script_.encode = EditorDialogs::Answer::SaveAsUtf8;
+    QVERIFY(editor.save());
+    QCOMPARE(readAll(path("back.txt")), QByteArray("rCaf\xC3\x83\xC2\xA9\nwx|y\n"));
 }
 
 void TestSetEditor::unsavedChangesAreAskedAbout() {
