@@ -39,6 +39,9 @@ check test -f /usr/lib/kest4/KEST4.HLP
 check test -f /usr/lib/kest4/data/Kest4Q1d.TXT
 check kest4-check /usr/lib/kest4/data/Kest4Q1d.TXT
 check desktop-file-validate /usr/share/applications/org.kest4.KEST4.desktop
+check test "$(readlink /usr/bin/kest4-edit)" = ../lib/kest4/kest4-edit
+check test -x /usr/lib/kest4/kest4-edit
+check desktop-file-validate /usr/share/applications/org.kest4.KEST4.Editor.desktop
 
 # Start as the desktop entry does: in the program folder, so that the sample
 # set is the default. QFD shows the first problem at once.
