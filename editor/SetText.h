@@ -68,8 +68,9 @@ public:
     // Lines matched by a line diff to a line of the file as opened, with the
     // same text, keep that line's bytes and line end; new or changed lines
     // are encoded in the file's encoding and get the most common line end;
-    // the last line keeps whether the file's last line had a line end. Bytes
-    // that are not UTF-8 are taken as U+FFFD.
+    // the last line keeps whether the file's last line had a line end; an
+    // empty line after a lone CR ends in a CR too, so that the two never
+    // read back as one CR LF. Bytes that are not UTF-8 are taken as U+FFFD.
     void setShownText(std::string_view utf8);
 
     // Characters of the shown text that cannot be written in the file's
