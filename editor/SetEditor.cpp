@@ -317,7 +317,11 @@ SetEditor::SetEditor(std::unique_ptr<EditorDialogs> dialogs, QWidget *parent)
     setObjectName(QStringLiteral("SetEditor"));
     makeLayout();
     makeActions();
-    check_->setSource([this] { return SetCheck::Snapshot{opened_, edit_->toPlainText()}; });
+    // A file that cannot be edited is checked as it is on disk.
+    check_->setSource([this] {
+        return SetCheck::Snapshot{opened_,
+                                  readOnly() ? fromUtf8(opened_->shownText()) : edit_->shownText()};
+    });
     connect(edit_, &QPlainTextEdit::textChanged, check_, &SetCheck::request);
     connect(check_, &SetCheck::checked, this, &SetEditor::showCheck);
     connect(check_, &SetCheck::started, this, [this] {
@@ -476,7 +480,7 @@ void SetEditor::makeActions() {
 }
 
 bool SetEditor::readOnly() const {
-    return edit_->isReadOnly();
+    return !readOnlyReason_.empty();
 }
 
 void SetEditor::newSet() {
@@ -504,8 +508,14 @@ void SetEditor::setOpened(std::shared_ptr<const SetText> opened, const std::stri
     findings_->clear();
     const QString shown = fromUtf8(opened_->shownText());
     edit_->setPlainText(shown);
-    const std::string &reason = opened_->readOnlyReason();
+    std::string reason = opened_->readOnlyReason();
+    // The editing area would make a paragraph separator a line of its own,
+    // and the lines would no longer be the file's.
+    if (reason.empty() && shown.contains(QChar::ParagraphSeparator))
+        reason = "The file holds a paragraph separator (U+2029), which the editor cannot show "
+                 "within its line.";
     edit_->setReadOnly(!reason.empty());
+    readOnlyReason_ = reason;
     saveAction_->setEnabled(reason.empty());
     if (!reason.empty())
         statusBar()->showMessage(tr("Read only: %1").arg(fromUtf8(reason)));
@@ -551,7 +561,7 @@ bool SetEditor::saveAs() {
 
 bool SetEditor::writeTo(const std::string &path, bool asUtf8) {
     SetText text = *opened_;
-    text.setShownText(edit_->toPlainText().toStdString());
+    text.setShownText(edit_->shownText().toStdString());
     if (!asUtf8) {
         const std::vector<SetText::Unencodable> lost = text.unencodable();
         if (!lost.empty()) {

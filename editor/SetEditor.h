@@ -90,6 +90,7 @@ private:
     std::unique_ptr<EditorDialogs> dialogs_;
     std::shared_ptr<const SetText> opened_;
     std::string path_; // the file's name as bytes; empty for a new set
+    std::string readOnlyReason_;
     std::optional<FileStamp> stamp_;
     SetTextEdit *edit_;
     QTreeWidget *findings_;

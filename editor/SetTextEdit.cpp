@@ -90,6 +90,17 @@ SetTextEdit::SetTextEdit(QWidget *parent)
     highlightCurrentLine();
 }
 
+QString SetTextEdit::shownText() const {
+    QString text;
+    text.reserve(document()->characterCount());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin())
+            text += QLatin1Char('\n');
+        text += block.text();
+    }
+    return text;
+}
+
 void SetTextEdit::setMarkedLines(std::vector<bool> marked) {
     marked_ = std::move(marked);
     margin_->update();

@@ -35,6 +35,9 @@ class SetTextEdit : public QPlainTextEdit {
 public:
     explicit SetTextEdit(QWidget *parent = nullptr);
 
+    // The text as typed, lines joined by '\n'. Not toPlainText(), which
+    // turns a no-break space into a blank.
+    QString shownText() const;
     // Marks these file lines (one-based) in the margin.
     void setMarkedLines(std::vector<bool> marked);
     // Puts the cursor at the start of a file line and shows it.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -122,6 +123,7 @@ private slots:
     void typingShowsAFindingThatLeadsToItsLine();
     void previewShowsTheCursorsPhraseInEitherMode();
     void previewDrawsALongPhraseAsTheDrillDoes();
+    void savingKeepsTheLinesNotTouched_data();
     void savingKeepsTheLinesNotTouched();
     void aFailedSaveKeepsFileAndText();
     void aFileChangedOnDiskIsNotOverwrittenUnasked();
@@ -129,7 +131,8 @@ private slots:
     void charactersWindows1252CannotHold();
     void aTextThatWouldReadBackOtherwise();
     void unsavedChangesAreAskedAbout();
-    void aFileWithANulByteIsReadOnly();
+    void filesThatCannotBeKeptWholeAreReadOnly_data();
+    void filesThatCannotBeKeptWholeAreReadOnly();
     void theEditorAndTheCheckerAgree_data();
     void theEditorAndTheCheckerAgree();
     void writesNothingButTheSavedFile();
@@ -244,17 +247,33 @@ void TestSetEditor::previewDrawsALongPhraseAsTheDrillDoes() {
     QVERIFY(slot->font().pixelSize() < makePhraseLabel(nullptr)->font().pixelSize());
 }
 
+void TestSetEditor::savingKeepsTheLinesNotTouched_data() {
+    // A file, and what it is once its third line has a "z" typed at its end.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("mixed line ends, a tab, no break at the end")
+        << QByteArray("; header\r\nrOne.\r\nwTwo.|x\nrThree\t3.\r\nwFour.|y")
+        << QByteArray("; header\r\nrOne.\r\nwTwo.|xz\r\nrThree\t3.\r\nwFour.|y");
+    QTest::newRow("no-break spaces in Windows-1252")
+        << QByteArray("rSee\xA0you.\nwSee\xA0ya.|x\nwTwo\xA0\xA0spaces.|y\nr\xE9t\xE9\n")
+        << QByteArray("rSee\xA0you.\nwSee\xA0ya.|x\nwTwo\xA0\xA0spaces.|yz\nr\xE9t\xE9\n");
+    QTest::newRow("a no-break space and a line separator in UTF-8")
+        << QByteArray("rSee\xC2\xA0you.\nwA\xE2\x80\xA8"
+                      "B.|x\nwC.|y\n")
+        << QByteArray("rSee\xC2\xA0you.\nwA\xE2\x80\xA8"
+                      "B.|x\nwC.|yz\n");
+}
+
 void TestSetEditor::savingKeepsTheLinesNotTouched() {
-    // CR LF lines, a last line without a break, a tab: one line edited.
-    const QByteArray bytes = "; header\r\nrOne.\r\nwTwo.|x\nrThree\t3.\r\nwFour.|y";
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, saved);
     write(path("keep.txt"), bytes);
     SetEditor &editor = open(path("keep.txt"));
     editor.textEdit()->goToLine(3);
     editor.textEdit()->moveCursor(QTextCursor::EndOfLine);
     type(editor.textEdit(), "z");
     QVERIFY(editor.save());
-    QCOMPARE(readAll(path("keep.txt")),
-             QByteArray("; header\r\nrOne.\r\nwTwo.|xz\r\nrThree\t3.\r\nwFour.|y"));
+    QCOMPARE(readAll(path("keep.txt")), saved);
     QVERIFY(!editor.textEdit()->document()->isModified());
     QCOMPARE(script_.errors, QStringList{});
 }
@@ -353,14 +372,27 @@ void TestSetEditor::unsavedChangesAreAskedAbout() {
     QCOMPARE(readAll(path("ask.txt")), kSet);
 }
 
-void TestSetEditor::aFileWithANulByteIsReadOnly() {
-    write(path("nul.txt"), QByteArray("rOne.\nwTwo.|x\0rest\n", 19));
-    SetEditor &editor = open(path("nul.txt"));
+void TestSetEditor::filesThatCannotBeKeptWholeAreReadOnly_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("finding"); // one the check gives on the file as it is
+    QTest::newRow("a NUL byte") << QByteArray("rOne.\nwTwo.|x\0rest\n", 19) << "2: text ends";
+    QTest::newRow("a paragraph separator")
+        << QByteArray("rOne.\nwTwo\xE2\x80\xA9three.\nwTwo.\n") << "3: no explanation";
+}
+
+void TestSetEditor::filesThatCannotBeKeptWholeAreReadOnly() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, finding);
+    write(path("whole.txt"), bytes);
+    SetEditor &editor = open(path("whole.txt"));
     QVERIFY(editor.readOnly());
+    QVERIFY(editor.textEdit()->isReadOnly());
     QVERIFY(!actionNamed(editor, "actionSave")->isEnabled());
+    QVERIFY(editor.statusBar()->currentMessage().startsWith("Read only: "));
     QVERIFY(!editor.save());
     QVERIFY(checked(editor));
-    QVERIFY(findingLines(editor).contains("2: text ends"));
+    QVERIFY2(findingLines(editor).contains(finding), qPrintable(findingLines(editor).join('\n')));
+    QCOMPARE(readAll(path("whole.txt")), bytes);
 }
 
 void TestSetEditor::theEditorAndTheCheckerAgree_data() {
