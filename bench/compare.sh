@@ -9,7 +9,7 @@ runs=${1:-15}
 ./scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target bench_engine bench_genfile bench_load bench_readkeep \
-      bench_startup bench_minimal_qt bench_click bench_inspect kest4 kest4-check >/dev/null
+      bench_startup bench_minimal_qt bench_click bench_inspect bench_editor kest4 kest4-check >/dev/null
 bin=build/dev/bench
 work=build/bench
 mkdir -p "$work"
@@ -97,6 +97,11 @@ inspect_1mb=$(printf '%.2f' "$(inspect_ms 1)")
 notes+=("inspecting 9 MB (about 100,000 lines) in memory: $(printf '%.2f' "$(inspect_ms 9)") ms")
 row "inspecting a 1 MB set in memory (the editor's check)" "${inspect_1mb} ms" "< 50 ms" \
     "$(le "$inspect_1mb" 49.999)"
+
+echo "== the set editor: its check, opening 20 MB, keystrokes in 100,000 lines while checked"
+while read -r name value unit; do
+  notes+=("set editor, ${name//_/ }: ${value} ${unit}")
+done < <("$bin/bench_editor" 2>/dev/null)
 
 echo "== load memory"
 read -r _ lines _ kept _ rss_file _ _ < <("$bin/bench_load" "$work/mix100.txt" --stats)

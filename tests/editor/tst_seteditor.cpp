@@ -8,14 +8,18 @@
 #include "SetTextEdit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -135,6 +139,7 @@ private slots:
     void filesThatCannotBeKeptWholeAreReadOnly();
     void theEditorAndTheCheckerAgree_data();
     void theEditorAndTheCheckerAgree();
+    void helpOpensAtTheEditorsSection();
     void writesNothingButTheSavedFile();
 
 private:
@@ -423,6 +428,27 @@ void TestSetEditor::theEditorAndTheCheckerAgree() {
     QCOMPARE(shown.wrongLines, expected.wrongLines);
     QCOMPARE(shown.encoding, expected.encoding);
     QCOMPARE(editor.findingsList()->topLevelItemCount() >= int(expected.findings.size()), true);
+}
+
+void TestSetEditor::helpOpensAtTheEditorsSection() {
+    // The build puts the help file beside this test; without it the help
+    // would say so in a message box that waits for a click.
+    QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + "/KEST4.HLP"));
+    SetEditor &editor = open(QString());
+    actionNamed(editor, "actionHelp")->trigger();
+    QTextBrowser *browser = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "HelpViewer" && w->isVisible())
+            browser = w->findChild<QTextBrowser *>("HelpBrowser");
+    QVERIFY(browser);
+    QVERIFY(browser->toPlainText().contains("Writing a set with the editor"));
+    // Scrolled down to that section, past the contents at the top.
+    QTRY_VERIFY(browser->verticalScrollBar()->value() > 0);
+    const QTextCursor top = browser->cursorForPosition(QPoint(5, 5));
+    QVERIFY2(top.block().text().contains("Writing a set with the editor") ||
+                 top.block().text().contains("KEST4 Set Editor"),
+             qPrintable(top.block().text()));
+    browser->window()->close();
 }
 
 void TestSetEditor::writesNothingButTheSavedFile() {
