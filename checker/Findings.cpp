@@ -99,6 +99,18 @@ std::string idNote(std::int32_t id) {
     return " (ID " + std::to_string(id) + ")";
 }
 
+std::string_view encodingName(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Ascii:
+        return "ASCII";
+    case TextEncoding::Utf8:
+        return "UTF-8";
+    case TextEncoding::Windows1252:
+        return "Windows-1252";
+    }
+    return "";
+}
+
 std::string_view findingKindName(FindingKind kind) {
     static constexpr std::string_view kNames[kFindingKinds] = {
         "lines longer than 4096 bytes",

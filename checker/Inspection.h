@@ -103,6 +103,9 @@ Inspection inspectText(std::string_view bytes, const InspectOptions &options = {
 // parts at once, and only the lines that need a second look again).
 Inspection inspectFile(const std::string &path, const InspectOptions &options = {});
 
+// An encoding's name as the report gives it: "ASCII", "UTF-8", "Windows-1252".
+std::string_view encodingName(TextEncoding encoding);
+
 // What the findings of a kind are called when only their number is given,
 // e.g. "lines longer than 4096 bytes".
 std::string_view findingKindName(FindingKind kind);

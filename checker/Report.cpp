@@ -18,18 +18,6 @@ namespace kest4 {
 
 namespace {
 
-std::string_view encodingName(TextEncoding e) {
-    switch (e) {
-    case TextEncoding::Ascii:
-        return "ASCII";
-    case TextEncoding::Utf8:
-        return "UTF-8";
-    case TextEncoding::Windows1252:
-        return "Windows-1252";
-    }
-    return "";
-}
-
 void writeMode(std::ostream &out, const QuizMode &mode, const ModeCheck &check) {
     out << mode.name << ": ";
     if (check.canFormProblems)

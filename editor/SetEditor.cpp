@@ -53,18 +53,6 @@ QString nameOf(const std::string &path) {
     return path.empty() ? QObject::tr("Untitled") : fromUtf8(displayName(path));
 }
 
-std::string_view encodingName(TextEncoding e) {
-    switch (e) {
-    case TextEncoding::Ascii:
-        return "ASCII";
-    case TextEncoding::Utf8:
-        return "UTF-8";
-    case TextEncoding::Windows1252:
-        return "Windows-1252";
-    }
-    return "";
-}
-
 // The short name of a kind of finding, for the list's second column.
 QString kindLabel(FindingKind kind) {
     switch (kind) {
