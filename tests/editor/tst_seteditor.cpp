@@ -249,7 +249,8 @@ void TestSetEditor::previewDrawsALongPhraseAsTheDrillDoes() {
         if (editor.preview()->slotLabel(s)->toolTip().startsWith("a very long phrase"))
             slot = editor.preview()->slotLabel(s);
     QVERIFY(slot);
-    QVERIFY(slot->font().pixelSize() < makePhraseLabel(nullptr)->font().pixelSize());
+    const std::unique_ptr<PhraseLabel> fresh(makePhraseLabel(nullptr));
+    QVERIFY(slot->font().pixelSize() < fresh->font().pixelSize());
 }
 
 void TestSetEditor::savingKeepsTheLinesNotTouched_data() {
