@@ -94,6 +94,23 @@ QString kindLabel(FindingKind kind) {
     return {};
 }
 
+// Why the editing area cannot show `shown` as it is, given the text it holds
+// once given it; empty when it holds the text unchanged.
+std::string notKeptReason(const QString &shown, const QString &held) {
+    if (held == shown)
+        return {};
+    qsizetype at = 0;
+    while (at < shown.size() && at < held.size() && shown.at(at) == held.at(at))
+        ++at;
+    if (at == shown.size())
+        return "The editor cannot show the file's text as it is.";
+    const qsizetype line = shown.left(at).count(QLatin1Char('\n')) + 1;
+    const QString code =
+        QString::number(shown.at(at).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return "The file holds the character U+" + code.toStdString() + " on line " +
+           std::to_string(line) + ", which the editor cannot show within its line.";
+}
+
 // Reads a whole file by its name's bytes, refusing what the drill refuses.
 bool readFile(const std::string &path, std::string &bytes, QString &why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -514,6 +531,10 @@ void SetEditor::setOpened(std::shared_ptr<const SetText> opened, const std::stri
     if (reason.empty() && shown.contains(QChar::ParagraphSeparator))
         reason = "The file holds a paragraph separator (U+2029), which the editor cannot show "
                  "within its line.";
+    // Nor does it keep U+FDD0 and U+FDD1, which it takes for the edges of a
+    // frame: whatever it did not keep as it was makes the file read-only.
+    if (reason.empty())
+        reason = notKeptReason(shown, edit_->shownText());
     edit_->setReadOnly(!reason.empty());
     readOnlyReason_ = reason;
     saveAction_->setEnabled(reason.empty());

@@ -378,6 +378,12 @@ void TestSetEditor::filesThatCannotBeKeptWholeAreReadOnly_data() {
     QTest::newRow("a NUL byte") << QByteArray("rOne.\nwTwo.|x\0rest\n", 19) << "2: text ends";
     QTest::newRow("a paragraph separator")
         << QByteArray("rOne.\nwTwo\xE2\x80\xA9three.\nwTwo.\n") << "3: no explanation";
+    // The editing area takes these two for the edges of a frame and breaks
+    // the line there: saved, the character would be gone and a line more.
+    QTest::newRow("U+FDD0 in UTF-8")
+        << QByteArray("rOne.\nwTwo\xEF\xB7\x90three.\nwTwo.\n") << "3: no explanation";
+    QTest::newRow("U+FDD1 in UTF-8")
+        << QByteArray("rOne.\nwTwo\xEF\xB7\x91three.\nwTwo.\n") << "3: no explanation";
 }
 
 void TestSetEditor::filesThatCannotBeKeptWholeAreReadOnly() {
