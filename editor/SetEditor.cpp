@@ -299,12 +299,14 @@ public:
         const Qt::CaseSensitivity cs =
             matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
         QTextCursor cursor = edit_->textCursor();
-        if (cursor.hasSelection() && cursor.selectedText().compare(find_->text(), cs) == 0)
+        // A cursor of its own writes past the area's read-only state.
+        if (!edit_->isReadOnly() && cursor.hasSelection() &&
+            cursor.selectedText().compare(find_->text(), cs) == 0)
             cursor.insertText(replace_->text());
         findNext(false);
     }
     void replaceAll() {
-        if (find_->text().isEmpty())
+        if (find_->text().isEmpty() || edit_->isReadOnly())
             return;
         QTextDocument::FindFlags flags;
         if (matchCase_->isChecked())

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -396,6 +398,17 @@ void TestSetEditor::filesThatCannotBeKeptWholeAreReadOnly() {
     QVERIFY(!actionNamed(editor, "actionSave")->isEnabled());
     QVERIFY(editor.statusBar()->currentMessage().startsWith("Read only: "));
     QVERIFY(!editor.save());
+    // Nor does replacing change it: one by one or all at once.
+    const QString shown = editor.textEdit()->shownText();
+    actionNamed(editor, "actionReplace")->trigger();
+    editor.findChild<QLineEdit *>("findText")->setText("w");
+    editor.findChild<QLineEdit *>("replaceText")->setText("r");
+    for (const char *button : {"&Replace", "&Replace", "Replace &all"})
+        for (QPushButton *b : editor.findChildren<QPushButton *>())
+            if (b->text() == button)
+                b->click();
+    QCOMPARE(editor.textEdit()->shownText(), shown);
+    QVERIFY(!editor.isWindowModified());
     QVERIFY(checked(editor));
     QVERIFY2(findingLines(editor).contains(finding), qPrintable(findingLines(editor).join('\n')));
     QCOMPARE(readAll(path("whole.txt")), bytes);
