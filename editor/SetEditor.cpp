@@ -34,6 +34,7 @@
 
 #include <QComboBox>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -587,6 +588,17 @@ bool SetEditor::writeTo(const std::string &path, bool asUtf8) {
     text.setShownText(edit_->shownText().toStdString());
     if (!asUtf8) {
         const std::vector<SetText::Unencodable> lost = text.unencodable();
+        // No encoding holds a NUL as the drill reads it: it stops there.
+        const auto nul = std::find_if(lost.begin(), lost.end(), [](const SetText::Unencodable &u) {
+            return u.character == 0;
+        });
+        if (nul != lost.end()) {
+            dialogs_->error(this, tr("The text holds a NUL character on line %1, column %2, where "
+                                     "KEST4 would stop reading the file. Remove it, then save.")
+                                      .arg(nul->line)
+                                      .arg(nul->column));
+            return false;
+        }
         if (!lost.empty()) {
             QString list;
             for (std::size_t i = 0; i < lost.size() && i < 5; ++i) {

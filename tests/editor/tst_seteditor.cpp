@@ -132,6 +132,8 @@ private slots:
     void charactersWindows1252CannotHold_data();
     void charactersWindows1252CannotHold();
     void aTextThatWouldReadBackOtherwise();
+    void aNulIsNeverSaved_data();
+    void aNulIsNeverSaved();
     void unsavedChangesAreAskedAbout();
     void filesThatCannotBeKeptWholeAreReadOnly_data();
     void filesThatCannotBeKeptWholeAreReadOnly();
@@ -357,6 +359,32 @@ void TestSetEditor::aTextThatWouldReadBackOtherwise() {
     script_.encode = EditorDialogs::Answer::SaveAsUtf8;
     QVERIFY(editor.save());
     QCOMPARE(readAll(path("back.txt")), QByteArray("rCaf\xC3\x83\xC2\xA9\nwx|y\n"));
+}
+
+void TestSetEditor::aNulIsNeverSaved_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("UTF-8") << QByteArray("rOne.\nwTwo.|x\n");
+    QTest::newRow("Windows-1252") << QByteArray("rOn\xE9.\nwTwo.|x\n");
+}
+
+void TestSetEditor::aNulIsNeverSaved() {
+    // A NUL pasted in: the drill would stop reading the file there, in any
+    // encoding, so saving as UTF-8 is no way out and is not offered.
+    QFETCH(QByteArray, bytes);
+    write(path("nul.txt"), bytes);
+    SetEditor &editor = open(path("nul.txt"));
+    script_.encode = EditorDialogs::Answer::SaveAsUtf8;
+    editor.textEdit()->goToLine(2);
+    editor.textEdit()->moveCursor(QTextCursor::EndOfBlock);
+    editor.textEdit()->insertPlainText(QString(QChar(0)) + "rest");
+    QVERIFY(!editor.save());
+    QCOMPARE(readAll(path("nul.txt")), bytes);
+    QCOMPARE(script_.asked, QStringList{});
+    QCOMPARE(script_.errors.size(), 1);
+    QVERIFY2(script_.errors[0].contains("NUL") && script_.errors[0].contains("line 2, column 8"),
+             qPrintable(script_.errors[0]));
+    QVERIFY(!script_.errors[0].contains("Windows-1252"));
+    QVERIFY(editor.isWindowModified());
 }
 
 void TestSetEditor::unsavedChangesAreAskedAbout() {
