@@ -34,6 +34,7 @@
 
 #include <QComboBox>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -80,6 +81,23 @@ QString kindLabel(FindingKind kind) {
         return QObject::tr("encoding");
     }
     return {};
+}
+
+// Why the editing area cannot show `shown` as it is, given the text it holds
+// once given it; empty when it holds the text unchanged.
+std::string notKeptReason(const QString &shown, const QString &held) {
+    if (held == shown)
+        return {};
+    qsizetype at = 0;
+    while (at < shown.size() && at < held.size() && shown.at(at) == held.at(at))
+        ++at;
+    if (at == shown.size())
+        return "The editor cannot show the file's text as it is.";
+    const qsizetype line = shown.left(at).count(QLatin1Char('\n')) + 1;
+    const QString code =
+        QString::number(shown.at(at).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return "The file holds the character U+" + code.toStdString() + " on line " +
+           std::to_string(line) + ", which the editor cannot show within its line.";
 }
 
 // Reads a whole file by its name's bytes, refusing what the drill refuses.
@@ -270,12 +288,14 @@ public:
         const Qt::CaseSensitivity cs =
             matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
         QTextCursor cursor = edit_->textCursor();
-        if (cursor.hasSelection() && cursor.selectedText().compare(find_->text(), cs) == 0)
+        // A cursor of its own writes past the area's read-only state.
+        if (!edit_->isReadOnly() && cursor.hasSelection() &&
+            cursor.selectedText().compare(find_->text(), cs) == 0)
             cursor.insertText(replace_->text());
         findNext(false);
     }
     void replaceAll() {
-        if (find_->text().isEmpty())
+        if (find_->text().isEmpty() || edit_->isReadOnly())
             return;
         QTextDocument::FindFlags flags;
         if (matchCase_->isChecked())
@@ -502,6 +522,10 @@ void SetEditor::setOpened(std::shared_ptr<const SetText> opened, const std::stri
     if (reason.empty() && shown.contains(QChar::ParagraphSeparator))
         reason = "The file holds a paragraph separator (U+2029), which the editor cannot show "
                  "within its line.";
+    // Nor does it keep U+FDD0 and U+FDD1, which it takes for the edges of a
+    // frame: whatever it did not keep as it was makes the file read-only.
+    if (reason.empty())
+        reason = notKeptReason(shown, edit_->shownText());
     edit_->setReadOnly(!reason.empty());
     readOnlyReason_ = reason;
     saveAction_->setEnabled(reason.empty());
@@ -552,6 +576,17 @@ bool SetEditor::writeTo(const std::string &path, bool asUtf8) {
     text.setShownText(edit_->shownText().toStdString());
     if (!asUtf8) {
         const std::vector<SetText::Unencodable> lost = text.unencodable();
+        // No encoding holds a NUL as the drill reads it: it stops there.
+        const auto nul = std::find_if(lost.begin(), lost.end(), [](const SetText::Unencodable &u) {
+            return u.character == 0;
+        });
+        if (nul != lost.end()) {
+            dialogs_->error(this, tr("The text holds a NUL character on line %1, column %2, where "
+                                     "KEST4 would stop reading the file. Remove it, then save.")
+                                      .arg(nul->line)
+                                      .arg(nul->column));
+            return false;
+        }
         if (!lost.empty()) {
             QString list;
             for (std::size_t i = 0; i < lost.size() && i < 5; ++i) {

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -134,6 +136,8 @@ private slots:
     void charactersWindows1252CannotHold_data();
     void charactersWindows1252CannotHold();
     void aTextThatWouldReadBackOtherwise();
+    void aNulIsNeverSaved_data();
+    void aNulIsNeverSaved();
     void unsavedChangesAreAskedAbout();
     void filesThatCannotBeKeptWholeAreReadOnly_data();
     void filesThatCannotBeKeptWholeAreReadOnly();
@@ -363,6 +367,32 @@ void TestSetEditor::aTextThatWouldReadBackOtherwise() {
     QCOMPARE(readAll(path("back.txt")), QByteArray("rCaf\xC3\x83\xC2\xA9\nwx|y\n"));
 }
 
+void TestSetEditor::aNulIsNeverSaved_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("UTF-8") << QByteArray("rOne.\nwTwo.|x\n");
+    QTest::newRow("Windows-1252") << QByteArray("rOn\xE9.\nwTwo.|x\n");
+}
+
+void TestSetEditor::aNulIsNeverSaved() {
+    // A NUL pasted in: the drill would stop reading the file there, in any
+    // encoding, so saving as UTF-8 is no way out and is not offered.
+    QFETCH(QByteArray, bytes);
+    write(path("nul.txt"), bytes);
+    SetEditor &editor = open(path("nul.txt"));
+    script_.encode = EditorDialogs::Answer::SaveAsUtf8;
+    editor.textEdit()->goToLine(2);
+    editor.textEdit()->moveCursor(QTextCursor::EndOfBlock);
+    editor.textEdit()->insertPlainText(QString(QChar(0)) + "rest");
+    QVERIFY(!editor.save());
+    QCOMPARE(readAll(path("nul.txt")), bytes);
+    QCOMPARE(script_.asked, QStringList{});
+    QCOMPARE(script_.errors.size(), 1);
+    QVERIFY2(script_.errors[0].contains("NUL") && script_.errors[0].contains("line 2, column 8"),
+             qPrintable(script_.errors[0]));
+    QVERIFY(!script_.errors[0].contains("Windows-1252"));
+    QVERIFY(editor.isWindowModified());
+}
+
 void TestSetEditor::unsavedChangesAreAskedAbout() {
     write(path("ask.txt"), kSet);
     SetEditor &editor = open(path("ask.txt"));
@@ -384,6 +414,12 @@ void TestSetEditor::filesThatCannotBeKeptWholeAreReadOnly_data() {
     QTest::newRow("a NUL byte") << QByteArray("rOne.\nwTwo.|x\0rest\n", 19) << "2: text ends";
     QTest::newRow("a paragraph separator")
         << QByteArray("rOne.\nwTwo\xE2\x80\xA9three.\nwTwo.\n") << "3: no explanation";
+    // The editing area takes these two for the edges of a frame and breaks
+    // the line there: saved, the character would be gone and a line more.
+    QTest::newRow("U+FDD0 in UTF-8")
+        << QByteArray("rOne.\nwTwo\xEF\xB7\x90three.\nwTwo.\n") << "3: no explanation";
+    QTest::newRow("U+FDD1 in UTF-8")
+        << QByteArray("rOne.\nwTwo\xEF\xB7\x91three.\nwTwo.\n") << "3: no explanation";
 }
 
 void TestSetEditor::filesThatCannotBeKeptWholeAreReadOnly() {
@@ -396,6 +432,17 @@ void TestSetEditor::filesThatCannotBeKeptWholeAreReadOnly() {
     QVERIFY(!actionNamed(editor, "actionSave")->isEnabled());
     QVERIFY(editor.statusBar()->currentMessage().startsWith("Read only: "));
     QVERIFY(!editor.save());
+    // Nor does replacing change it: one by one or all at once.
+    const QString shown = editor.textEdit()->shownText();
+    actionNamed(editor, "actionReplace")->trigger();
+    editor.findChild<QLineEdit *>("findText")->setText("w");
+    editor.findChild<QLineEdit *>("replaceText")->setText("r");
+    for (const char *button : {"&Replace", "&Replace", "Replace &all"})
+        for (QPushButton *b : editor.findChildren<QPushButton *>())
+            if (b->text() == button)
+                b->click();
+    QCOMPARE(editor.textEdit()->shownText(), shown);
+    QVERIFY(!editor.isWindowModified());
     QVERIFY(checked(editor));
     QVERIFY2(findingLines(editor).contains(finding), qPrintable(findingLines(editor).join('\n')));
     QCOMPARE(readAll(path("whole.txt")), bytes);
