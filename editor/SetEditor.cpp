@@ -565,10 +565,13 @@ bool SetEditor::save() {
 bool SetEditor::saveAs() {
     if (readOnly())
         return false;
-    const QString name = dialogs_->saveFileName(this, path_.empty() ? QString() : nameOf(path_));
+    const QString suggested = path_.empty() ? QString() : nameOf(path_);
+    const QString name = dialogs_->saveFileName(this, suggested);
     if (name.isEmpty())
         return false;
-    return writeTo(QFile::encodeName(name).toStdString(), false);
+    // The name suggested is the file's, shown as text: a name whose bytes are
+    // not UTF-8 cannot be made again from it, so the file's own bytes are kept.
+    return writeTo(name == suggested ? path_ : QFile::encodeName(name).toStdString(), false);
 }
 
 bool SetEditor::writeTo(const std::string &path, bool asUtf8) {
@@ -630,17 +633,23 @@ bool SetEditor::writeTo(const std::string &path, bool asUtf8) {
         }
     }
     const std::string bytes = asUtf8 ? text.bytesAsUtf8() : text.bytes();
+    const bool existed = stampOf(path).has_value();
     const SaveResult result = saveFile(path, bytes);
     if (!result.saved) {
-        dialogs_->error(this, tr("The set cannot be saved as \"%1\". %2 The file on disk is as it "
-                                 "was, and the text here is kept.")
-                                  .arg(nameOf(path), fromUtf8(result.reason)));
+        dialogs_->error(this,
+                        (existed ? tr("The set cannot be saved as \"%1\". %2 The file on disk "
+                                      "is as it was, and the text here is kept.")
+                                 : tr("The set cannot be saved as \"%1\". %2 Nothing was "
+                                      "written, and the text here is kept."))
+                            .arg(nameOf(path), fromUtf8(result.reason)));
         return false;
     }
     // What was written is now the file as opened: its lines keep these bytes.
     opened_ = std::make_shared<const SetText>(SetText::fromBytes(bytes));
     path_ = path;
-    stamp_ = stampOf(path);
+    // The stamp of the file as written, so that a change right after the
+    // save is still seen.
+    stamp_ = result.stamp ? result.stamp : stampOf(path);
     edit_->document()->setModified(false);
     updateTitle();
     statusBar()->showMessage(tr("Saved \"%1\".").arg(nameOf(path)), 5000);

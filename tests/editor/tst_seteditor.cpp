@@ -56,7 +56,10 @@ public:
     }
     void error(QWidget *, const QString &text) override { s_->errors << text; }
     QString openFileName(QWidget *) override { return {}; }
-    QString saveFileName(QWidget *, const QString &) override { return s_->saveName; }
+    // "=" answers the name suggested, as a teacher who only presses Save.
+    QString saveFileName(QWidget *, const QString &suggested) override {
+        return s_->saveName == "=" ? suggested : s_->saveName;
+    }
 
 private:
     Script *s_;
@@ -133,6 +136,7 @@ private slots:
     void savingKeepsTheLinesNotTouched();
     void aFailedSaveKeepsFileAndText();
     void aFileChangedOnDiskIsNotOverwrittenUnasked();
+    void saveAsKeepsANameThatIsNotUtf8();
     void charactersWindows1252CannotHold_data();
     void charactersWindows1252CannotHold();
     void aTextThatWouldReadBackOtherwise();
@@ -296,7 +300,7 @@ void TestSetEditor::aFailedSaveKeepsFileAndText() {
     script_.saveName = dir_.filePath("gone/fails.txt");
     QVERIFY(!editor.saveAs());
     QCOMPARE(script_.errors.size(), 1);
-    QVERIFY2(script_.errors.constFirst().contains("The file on disk is as it was"),
+    QVERIFY2(script_.errors.constFirst().contains("Nothing was written"),
              qPrintable(script_.errors.constFirst()));
     QVERIFY(editor.textEdit()->document()->isModified());
     QVERIFY(editor.textEdit()->toPlainText().startsWith("; changed\n"));
@@ -317,6 +321,23 @@ void TestSetEditor::aFileChangedOnDiskIsNotOverwrittenUnasked() {
     script_.changed = EditorDialogs::Answer::Overwrite;
     QVERIFY(editor.save());
     QVERIFY(readAll(path("changed.txt")).startsWith("; mine\r\n"));
+}
+
+void TestSetEditor::saveAsKeepsANameThatIsNotUtf8() {
+    // A Latin-1 name: its bytes cannot be made again from the name shown.
+    const QByteArray name = QFile::encodeName(dir_.path()) + "/caf\xE9.txt";
+    std::ofstream(name.toStdString(), std::ios::binary) << kSet.toStdString();
+    editor_ = std::make_unique<SetEditor>(std::make_unique<FakeDialogs>(&script_));
+    QVERIFY(editor_->openFile(name.toStdString()));
+    type(editor_->textEdit(), "; edited\n");
+    script_.saveName = "=";
+    const QStringList before = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY(editor_->saveAs());
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), before);
+    std::ifstream in(name.toStdString(), std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QVERIFY(QByteArray::fromStdString(saved).startsWith("; edited\r\n"));
+    QCOMPARE(editor_->path(), name.toStdString());
 }
 
 void TestSetEditor::charactersWindows1252CannotHold_data() {
