@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <fstream>
+#include <unistd.h>
 
 using namespace kest4;
 
@@ -338,6 +339,8 @@ void TestSetEditor::saveAsKeepsANameThatIsNotUtf8() {
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     QVERIFY(QByteArray::fromStdString(saved).startsWith("; edited\r\n"));
     QCOMPARE(editor_->path(), name.toStdString());
+    // Qt cannot name it to remove it with the folder.
+    ::unlink(name.constData());
 }
 
 void TestSetEditor::charactersWindows1252CannotHold_data() {
