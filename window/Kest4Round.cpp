@@ -174,16 +174,15 @@ void TKest4f1::StartRoundClick() {
     UpAndDispScore();
     setFeedback(QApplication::palette().color(QPalette::Button), kGreeting);
 
-    RoundOutcome outcome = RoundOutcome::Ready;
-    if (roundNeedsFile(session_.loaded(), settings_.DirectFile)) {
-        outcome = ChooseQuestionFile();
-        if (outcome == RoundOutcome::Ready)
-            outcome = LoadPhraseFile();
-    }
-    if (outcome == RoundOutcome::Ready) {
+    if (!roundNeedsFile(session_.loaded(), settings_.DirectFile)) {
         ChooseAndDisplay();
         return;
     }
+    RoundOutcome outcome = ChooseQuestionFile();
+    if (outcome == RoundOutcome::Ready)
+        outcome = LoadPhraseFile();
+    if (outcome == RoundOutcome::Ready)
+        return;
     for (const std::string &message : outcomeMessages(outcome))
         showAtMessagePlacement(QString::fromStdString(message));
 }
@@ -212,6 +211,7 @@ RoundOutcome TKest4f1::ChooseQuestionFile() {
 
 RoundOutcome TKest4f1::LoadPhraseFile() {
     PhraseFileRead read;
+    bool setOut = false;
     {
         // While the file is read, only the progress dialog's Cancel, a close
         // of the window and Quit are taken. What the learner does in the
@@ -220,21 +220,39 @@ RoundOutcome TKest4f1::LoadPhraseFile() {
         // the new round's.
         const InputDrop dropInput(this, MainMenu1);
         const QPointer<QWidget> focused = focusWidget();
-        setTakingInput(false);
+        setControlsTakingInput(false);
+        setMenuTakingInput(false);
         {
             const std::unique_ptr<LoadProgress> shown = desktop_->startLoadProgress(
                 this, QString::fromStdString(displayName(questionFile_)));
             RoundReadProgress progress(*shown, endRequested_);
             read = desktop_->readPhraseFile(questionFile_, &progress);
         }
-        // The window repaints where the progress dialog was, and the input
-        // queued during the read is delivered, to be dropped, before the
-        // window takes input again.
-        deliverPending();
-        setTakingInput(true);
+        // The controls are enabled before the window is painted again (the
+        // input queued for them is dropped all the same); the menu's commands
+        // only once the queued input is gone.
+        setControlsTakingInput(true);
         // Disabled, the controls lost the focus; it goes back where it was.
         if (focused && !focusWidget() && focused->isEnabled())
             focused->setFocus();
+        // A list that is fit to play is set out at once, its first problem
+        // on screen before the window is painted again: the window is never
+        // painted with the round before, nor at start-up with its design
+        // captions. (Why a list gives no problem is told once the queued
+        // input is gone, so that none of it reaches the message.)
+        if (read.status == PhraseFileRead::Status::Loaded && !endRequested_) {
+            session_.replaceList(std::move(read.list));
+            if (ValidatePhraseList(session_.list())) {
+                session_.nextProblem();
+                if (session_.hasProblem())
+                    displayProblem();
+                setOut = true;
+            }
+        }
+        // The input queued during the read is delivered, to be dropped, and
+        // the window repaints, where the progress dialog was and what changed.
+        deliverPending();
+        setMenuTakingInput(true);
     }
     // Quit or a close of the window may come as late as that.
     if (endRequested_)
@@ -251,6 +269,9 @@ RoundOutcome TKest4f1::LoadPhraseFile() {
     case PhraseFileRead::Status::Loaded:
         break;
     }
-    session_.replaceList(std::move(read.list));
-    return ValidatePhraseList(session_.list()) ? RoundOutcome::Ready : RoundOutcome::BadData;
+    if (!setOut)
+        return RoundOutcome::BadData;
+    if (!session_.hasProblem())
+        displayProblem();
+    return RoundOutcome::Ready;
 }

@@ -420,8 +420,11 @@ void TKest4f1::closeEvent(QCloseEvent *event) {
     QMainWindow::closeEvent(event);
 }
 
-void TKest4f1::setTakingInput(bool taking) {
+void TKest4f1::setControlsTakingInput(bool taking) {
     canvas_->setEnabled(taking);
+}
+
+void TKest4f1::setMenuTakingInput(bool taking) {
     for (QAction *action : MainMenu1->actions())
         if (action != mQuit1)
             action->setEnabled(taking);

@@ -104,8 +104,9 @@ public:
     // The outcome of choosing the file: Ready (QuestionFile names it),
     // Cancelled, or Ended when a file named on the command line is missing.
     kest4::RoundOutcome ChooseQuestionFile();
-    // The outcome of reading QuestionFile: Ready, NotFound, BadData, or
-    // Unreadable once its error has been shown.
+    // The outcome of reading QuestionFile: Ready once the first problem of
+    // the new list is on screen, NotFound, BadData, Unreadable once its
+    // error has been shown, or Ended.
     kest4::RoundOutcome LoadPhraseFile();
 
 protected:
@@ -125,7 +126,10 @@ private:
     void setFeedback(const QColor &colour, std::string_view word);
     void showAtMessagePlacement(const QString &text);
     void queueFirstRound();
-    void setTakingInput(bool taking);
+    // Whether the window's controls, and the menu's commands but Quit, take
+    // input; while the list is read, neither do.
+    void setControlsTakingInput(bool taking);
+    void setMenuTakingInput(bool taking);
     void setMode(const kest4::QuizMode &mode, QAction *checked, QAction *unchecked);
     void chooseMode(void (TKest4f1::*setModeLetters)());
 

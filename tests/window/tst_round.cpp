@@ -106,6 +106,7 @@ private slots:
     void cancellingALaterRoundKeepsTheProblem();
     void badData();
     void directFile();
+    void aRoundIsPaintedOnlyWithItsOwnProblem();
     void directFileMissingEndsTheProgram();
     void directFileWithFolderAndName();
     void directFileAfterBadData();
@@ -250,6 +251,41 @@ void TestRound::directFile() {
     QCOMPARE(s.desktop->reads.size(), 1);
     QCOMPARE(s.window->laPDone->text(), QString("0"));
     QVERIFY(s.rightSlot() >= 0);
+}
+
+// The window is painted once the new round's problem is set out: never with
+// the design captions at start-up, nor with the problem of the round before.
+void TestRound::aRoundIsPaintedOnlyWithItsOwnProblem() {
+    class PaintedTexts : public QObject {
+    public:
+        QStringList texts;
+        bool eventFilter(QObject *watched, QEvent *event) override {
+            if (event->type() == QEvent::Paint)
+                texts << static_cast<QLabel *>(watched)->text();
+            return false;
+        }
+    } painted;
+    InFolder here(QStringLiteral(KEST4_FIXTURES));
+    Session s({"QFD"});
+    for (QLabel *phrase : s.phrases())
+        phrase->installEventFilter(&painted);
+    QVERIFY(s.show());
+    QTRY_COMPARE(painted.texts.size(), 4);
+    QCOMPARE(painted.texts, phraseTexts(s));
+
+    // Later rounds, each reading its file again.
+    Session later({}, {fixture("set.txt"), fixture("set.txt"), fixture("set.txt")});
+    for (QLabel *phrase : later.phrases())
+        phrase->installEventFilter(&painted);
+    QVERIFY(later.show());
+    for (int round = 0; round < 2; ++round) {
+        painted.texts.clear();
+        later.window->Startround1->trigger();
+        QTRY_VERIFY(painted.texts.size() >= 4);
+        QTest::qWait(20);
+        for (const QString &text : painted.texts)
+            QVERIFY2(phraseTexts(later).contains(text), qPrintable(text));
+    }
 }
 
 void TestRound::directFileMissingEndsTheProgram() {
@@ -453,11 +489,15 @@ void TestRound::closingOrQuittingDuringALoad() {
             s.window->close();
     };
     s.window->Startround1->trigger();
-    // The read stops at once; nothing more is shown.
+    // The read stops at once; nothing more is shown. (A click still queued
+    // when the read ends is seen only once the new list is set out, just
+    // before the window closes.)
     QVERIFY(s.desktop->messages.isEmpty());
     QCOMPARE(s.desktop->progress.size(), 1);
-    QCOMPARE(s.window->session().LastIndex(), 7);
-    QCOMPARE(phraseTexts(s), shown);
+    if (how != "queued click") {
+        QCOMPARE(s.window->session().LastIndex(), 7);
+        QCOMPARE(phraseTexts(s), shown);
+    }
     QVERIFY(!s.window->isVisible());
     QCOMPARE(s.desktop->endRequests, quit ? 1 : 0);
 }
