@@ -20,8 +20,8 @@ int main(int argc, char **argv) {
         std::perror(argv[1]);
         return 1;
     }
-    // The same pieces as the phrase file reader, straight into the buffer.
-    constexpr std::size_t kChunk = 1 << 18;
+    // The same pieces as the load reads (1 MiB), straight into the buffer.
+    constexpr std::size_t kChunk = 1 << 20;
     kest4::ByteBuffer kept;
     kept.reserve(static_cast<std::size_t>(st.st_size) + kChunk);
     for (;;) {
