@@ -32,9 +32,13 @@ public:
 
     void showMessage(QWidget *parent, const QString &text, std::optional<QPoint> topLeft) override {
         messages.push_back({text, topLeft, false, parent && parent->isVisible()});
+        if (onMessage)
+            onMessage();
     }
     void showError(QWidget *parent, const QString &text) override {
         messages.push_back({text, std::nullopt, true, parent && parent->isVisible()});
+        if (onMessage)
+            onMessage();
     }
     std::optional<std::string> chooseFile(QWidget *,
                                           const kest4::QuestionFileDialog &dialog) override {
@@ -122,6 +126,7 @@ public:
     std::deque<std::optional<QString>> answers; // a missing answer cancels
     std::function<void()> onDialog;
     std::function<void()> onRead;
+    std::function<void()> onMessage;
     QStringList helpShown;
     QStringList reads;
     QStringList unreadable;

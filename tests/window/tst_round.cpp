@@ -120,6 +120,8 @@ private slots:
     void closingOrQuittingDuringALoad();
     void inputDuringALoadIsDropped_data();
     void inputDuringALoadIsDropped();
+    void aMessageAfterALoadComesOnceTheQueuedInputIsGone_data();
+    void aMessageAfterALoadComesOnceTheQueuedInputIsGone();
     void aSlowReadShowsProgressSoonAndCancelsAtOnce();
     void noRoundStartInsideALoad();
 };
@@ -568,6 +570,44 @@ void TestRound::inputDuringALoadIsDropped() {
     // Input made once the round has started is taken as ever.
     s.clickPhrase(s.wrongSlot());
     QCOMPARE(s.window->laClUsed->text(), QString("1"));
+}
+
+void TestRound::aMessageAfterALoadComesOnceTheQueuedInputIsGone_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("too few wrong lines for ClickRight")
+        << QByteArray("rright a\nwwrong a|x\nwwrong b|y\n") << "ClickRight cannot be played";
+    QTest::newRow("no wrong line") << QByteArray("rright a\nrright b\n") << kBadData;
+}
+
+// Why a loaded list gives no problem is told only once the input queued
+// during the read has been dropped: none of it may reach the message.
+void TestRound::aMessageAfterALoadComesOnceTheQueuedInputIsGone() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("set.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    Session s({}, {fixture("set.txt"), path});
+    QVERIFY(s.show());
+    bool queuedInputDelivered = false;
+    bool deliveredBeforeTheMessage = false;
+    s.desktop->onRead = [&] {
+        for (QLabel *phrase : s.phrases())
+            postClick(phrase);
+        QMetaObject::invokeMethod(
+            s.window.get(), [&] { queuedInputDelivered = true; }, Qt::QueuedConnection);
+    };
+    s.desktop->onMessage = [&] { deliveredBeforeTheMessage = queuedInputDelivered; };
+    s.window->Startround1->trigger();
+    QCOMPARE(s.desktop->messages.size(), 1);
+    QVERIFY2(s.desktop->messages.first().text.startsWith(message),
+             qPrintable(s.desktop->messages.first().text));
+    QVERIFY(deliveredBeforeTheMessage);
+    QCOMPARE(s.window->laClUsed->text(), QString("0"));
 }
 
 // A file on a medium that delivers about 100 KB a second: the reads are
