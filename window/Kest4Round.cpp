@@ -2,6 +2,7 @@
 // choice of the question file and its load into the quiz session.
 #include "Kest4u1.h"
 
+#include "Controls.h"
 #include "Texts.h"
 
 #include <QAbstractEventDispatcher>
@@ -232,9 +233,6 @@ RoundOutcome TKest4f1::LoadPhraseFile() {
         // input queued for them is dropped all the same); the menu's commands
         // only once the queued input is gone.
         setControlsTakingInput(true);
-        // Disabled, the controls lost the focus; it goes back where it was.
-        if (focused && !focusWidget() && focused->isEnabled())
-            focused->setFocus();
         // A list that is fit to play is set out at once, its first problem
         // on screen before the window is painted again: the window is never
         // painted with the round before, nor at start-up with its design
@@ -244,14 +242,21 @@ RoundOutcome TKest4f1::LoadPhraseFile() {
             session_.replaceList(std::move(read.list));
             if (ValidatePhraseList(session_.list())) {
                 session_.nextProblem();
-                if (session_.hasProblem())
-                    displayProblem();
+                displaySlots();
                 setOut = true;
             }
         }
+        // Disabled, the controls lost the focus; it goes back where it was.
+        if (focused && !focusWidget() && focused->isEnabled())
+            focused->setFocus();
+        const QPointer<QWidget> settled = focusWidget();
         // The input queued during the read is delivered, to be dropped, and
         // the window repaints, where the progress dialog was and what changed.
         deliverPending();
+        // A dropped press may still have moved the focus to what it pressed.
+        if (settled && focusWidget() != settled && settled->isEnabled() &&
+            canvas_->isAncestorOf(focusWidget()))
+            settled->setFocus();
         setMenuTakingInput(true);
     }
     // Quit or a close of the window may come as late as that.
@@ -272,6 +277,6 @@ RoundOutcome TKest4f1::LoadPhraseFile() {
     if (!setOut)
         return RoundOutcome::BadData;
     if (!session_.hasProblem())
-        displayProblem();
+        showAtMessagePlacement(QString::fromStdString(session_.whyNoProblem()));
     return RoundOutcome::Ready;
 }

@@ -253,6 +253,13 @@ void TKest4f1::ChooseAndDisplay() {
 
 // Shows the session's problem, or empty slots and why there is none.
 void TKest4f1::displayProblem() {
+    displaySlots();
+    if (!session_.hasProblem())
+        showAtMessagePlacement(QString::fromStdString(session_.whyNoProblem()));
+}
+
+// Writes the session's problem, or empty slots, into the four slots.
+void TKest4f1::displaySlots() {
     HideHelps();
     for (std::size_t k = 0; k < slots_.size(); ++k) {
         const AnswerSlot &slot = slots_[k];
@@ -265,8 +272,6 @@ void TKest4f1::displayProblem() {
             content.id < 0 ? QString(QLatin1Char(slot.letter))
                            : QStringLiteral("%1: %2").arg(QLatin1Char(slot.letter)).arg(phrase));
     }
-    if (!session_.hasProblem())
-        showAtMessagePlacement(QString::fromStdString(session_.whyNoProblem()));
 }
 
 // --- Judging and score --------------------------------------------------------------

@@ -123,6 +123,7 @@ private:
     void makeAboutView();
     void answerSlot(std::size_t slot);
     void displayProblem();
+    void displaySlots();
     void setFeedback(const QColor &colour, std::string_view word);
     void showAtMessagePlacement(const QString &text);
     void queueFirstRound();

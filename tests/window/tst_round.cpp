@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressDialog>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <QTest>
@@ -274,6 +275,7 @@ void TestRound::aRoundIsPaintedOnlyWithItsOwnProblem() {
     QVERIFY(s.show());
     QTRY_COMPARE(painted.texts.size(), 4);
     QCOMPARE(painted.texts, phraseTexts(s));
+    s.window->hide();
 
     // Later rounds, each reading its file again.
     Session later({}, {fixture("set.txt"), fixture("set.txt"), fixture("set.txt")});
@@ -492,11 +494,13 @@ void TestRound::closingOrQuittingDuringALoad() {
     };
     s.window->Startround1->trigger();
     // The read stops at once; nothing more is shown. (A click still queued
-    // when the read ends is seen only once the new list is set out, just
-    // before the window closes.)
+    // when the read ends is seen only once the new list is set out, in the
+    // window that it closes.)
     QVERIFY(s.desktop->messages.isEmpty());
     QCOMPARE(s.desktop->progress.size(), 1);
-    if (how != "queued click") {
+    if (how == "queued click") {
+        QCOMPARE(s.window->session().LastIndex(), 4);
+    } else {
         QCOMPARE(s.window->session().LastIndex(), 7);
         QCOMPARE(phraseTexts(s), shown);
     }
@@ -512,7 +516,8 @@ void TestRound::inputDuringALoadIsDropped_data() {
     for (const char *when : {"during the read", "after the last progress", "a turn later"})
         for (const char *input :
              {"click on a phrase", "click on a letter button", "Space on a letter button",
-              "a phrase pressed, released after the load"})
+              "a phrase pressed, released after the load",
+              "click on a letter button, from the window system"})
             QTest::newRow(qPrintable(QString("%1, %2").arg(input, when))) << input << when;
 }
 
@@ -536,6 +541,11 @@ void TestRound::inputDuringALoadIsDropped() {
         } else if (input == "a phrase pressed, released after the load") {
             for (QLabel *phrase : s.phrases())
                 postMouse(QEvent::MouseButtonPress, phrase);
+        } else if (input == "click on a letter button, from the window system") {
+            // Spontaneous, as the window system's are: such a press gives
+            // the focus before any filter sees it.
+            for (QPushButton *button : s.buttons())
+                QTest::mouseClick(button, Qt::LeftButton);
         } else {
             for (QPushButton *button : s.buttons())
                 postKey(button, Qt::Key_Space, " ");
@@ -555,9 +565,12 @@ void TestRound::inputDuringALoadIsDropped() {
             queueInput();
         }
     };
+    QWidget *const focused = QApplication::focusWidget();
     s.window->Startround1->trigger();
     QVERIFY(when != "after the last progress" || queued);
     QVERIFY(s.rightSlot() >= 0);
+    // Nor does it move the focus.
+    QCOMPARE(QApplication::focusWidget(), focused);
     // A press dropped during the load makes no click of the release after it.
     if (input == "a phrase pressed, released after the load")
         for (QLabel *phrase : s.phrases())
@@ -575,9 +588,11 @@ void TestRound::inputDuringALoadIsDropped() {
 void TestRound::aMessageAfterALoadComesOnceTheQueuedInputIsGone_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("emptySlots"); // the new list set out, without a problem
     QTest::newRow("too few wrong lines for ClickRight")
-        << QByteArray("rright a\nwwrong a|x\nwwrong b|y\n") << "ClickRight cannot be played";
-    QTest::newRow("no wrong line") << QByteArray("rright a\nrright b\n") << kBadData;
+        << QByteArray("rright a\nwwrong a|x\nwwrong b|y\n") << "ClickRight cannot be played"
+        << true;
+    QTest::newRow("no wrong line") << QByteArray("rright a\nrright b\n") << kBadData << false;
 }
 
 // Why a loaded list gives no problem is told only once the input queued
@@ -585,6 +600,7 @@ void TestRound::aMessageAfterALoadComesOnceTheQueuedInputIsGone_data() {
 void TestRound::aMessageAfterALoadComesOnceTheQueuedInputIsGone() {
     QFETCH(QByteArray, text);
     QFETCH(QString, message);
+    QFETCH(bool, emptySlots);
     QTemporaryDir dir;
     const QString path = dir.filePath("set.txt");
     QFile file(path);
@@ -602,11 +618,29 @@ void TestRound::aMessageAfterALoadComesOnceTheQueuedInputIsGone() {
             s.window.get(), [&] { queuedInputDelivered = true; }, Qt::QueuedConnection);
     };
     s.desktop->onMessage = [&] { deliveredBeforeTheMessage = queuedInputDelivered; };
+    // What the slots are painted with meanwhile.
+    class PaintedTexts : public QObject {
+    public:
+        QSet<QString> texts;
+        bool eventFilter(QObject *watched, QEvent *event) override {
+            if (event->type() == QEvent::Paint)
+                texts << static_cast<QLabel *>(watched)->text();
+            return false;
+        }
+    } painted;
+    for (QLabel *phrase : s.phrases())
+        phrase->installEventFilter(&painted);
+    const QStringList before = phraseTexts(s);
     s.window->Startround1->trigger();
     QCOMPARE(s.desktop->messages.size(), 1);
     QVERIFY2(s.desktop->messages.first().text.startsWith(message),
              qPrintable(s.desktop->messages.first().text));
     QVERIFY(deliveredBeforeTheMessage);
+    // The slots are painted only as they are now: empty when the new list
+    // was set out without a problem, else still with the problem before.
+    QCOMPARE(phraseTexts(s), emptySlots ? QStringList(4, QString()) : before);
+    for (const QString &text : std::as_const(painted.texts))
+        QVERIFY2(phraseTexts(s).contains(text), qPrintable(text));
     QCOMPARE(s.window->laClUsed->text(), QString("0"));
 }
 
