@@ -158,64 +158,38 @@ const char *simdLevelName(SimdLevel level) {
     return "scalar";
 }
 
-PhraseScan scanPhraseLine(std::string_view line, SimdLevel level) {
+namespace {
+
+// The scans written for one level.
+struct Scans {
+    PhraseScan (*scan)(std::string_view);
+    bool (*alreadyNormal)(std::string_view);
+};
+
+Scans scansAt(SimdLevel level) {
     switch (level) {
 #if defined(KEST4_X86)
     case SimdLevel::Avx2:
-        return avx2::scan(line);
+        return {avx2::scan, avx2::alreadyNormal};
     case SimdLevel::Sse2:
-        return sse2::scan(line);
+        return {sse2::scan, sse2::alreadyNormal};
 #endif
     default:
-        return scanScalar(line);
-    }
-}
-
-namespace {
-
-PhraseScan (*chosenScan())(std::string_view) {
-    switch (simdLevel()) {
-#if defined(KEST4_X86)
-    case SimdLevel::Avx2:
-        return avx2::scan;
-    case SimdLevel::Sse2:
-        return sse2::scan;
-#endif
-    default:
-        return scanScalar;
-    }
-}
-
-bool (*chosenAlreadyNormal())(std::string_view) {
-    switch (simdLevel()) {
-#if defined(KEST4_X86)
-    case SimdLevel::Avx2:
-        return avx2::alreadyNormal;
-    case SimdLevel::Sse2:
-        return sse2::alreadyNormal;
-#endif
-    default:
-        return alreadyNormalScalar;
+        return {scanScalar, alreadyNormalScalar};
     }
 }
 
 } // namespace
 
-PhraseScan (*const scanPhraseLineAtLevel)(std::string_view) = chosenScan();
-bool (*const alreadyNormalAtLevel)(std::string_view) = chosenAlreadyNormal();
+PhraseScan (*const scanPhraseLineAtLevel)(std::string_view) = scansAt(simdLevel()).scan;
+bool (*const alreadyNormalAtLevel)(std::string_view) = scansAt(simdLevel()).alreadyNormal;
 
-bool alreadyNormal(std::string_view trimmed, SimdLevel level) {
-    switch (level) {
-#if defined(KEST4_X86)
-    case SimdLevel::Avx2:
-        return avx2::alreadyNormal(trimmed);
-    case SimdLevel::Sse2:
-        return sse2::alreadyNormal(trimmed);
-#endif
-    default:
-        return alreadyNormalScalar(trimmed);
-    }
+PhraseScan scanPhraseLine(std::string_view line, SimdLevel level) {
+    return scansAt(level).scan(line);
 }
 
+bool alreadyNormal(std::string_view trimmed, SimdLevel level) {
+    return scansAt(level).alreadyNormal(trimmed);
+}
 
 } // namespace kest4
