@@ -246,17 +246,16 @@ RoundOutcome TKest4f1::LoadPhraseFile() {
                 setOut = true;
             }
         }
-        // Disabled, the controls lost the focus; it goes back where it was.
-        if (focused && !focusWidget() && focused->isEnabled())
-            focused->setFocus();
-        const QPointer<QWidget> settled = focusWidget();
         // The input queued during the read is delivered, to be dropped, and
         // the window repaints, where the progress dialog was and what changed.
         deliverPending();
-        // A dropped press may still have moved the focus to what it pressed.
-        if (settled && focusWidget() != settled && settled->isEnabled() &&
-            canvas_->isAncestorOf(focusWidget()))
-            settled->setFocus();
+        // Disabled, the controls lost the focus, and a dropped press from the
+        // window system may still have given it to what it pressed: it goes
+        // back where it was.
+        QWidget *const now = focusWidget();
+        if (focused && focused != now && focused->isEnabled() &&
+            (!now || canvas_->isAncestorOf(now)))
+            focused->setFocus();
         setMenuTakingInput(true);
     }
     // Quit or a close of the window may come as late as that.
