@@ -45,6 +45,10 @@ class SilentDialogs : public kest4::EditorDialogs {
 public:
     Answer unsavedChanges(QWidget *, const QString &) override { return Answer::Discard; }
     Answer changedOnDisk(QWidget *, const QString &, bool) override { return Answer::Cancel; }
+    Answer nameReplaced(QWidget *, const QString &, const QString &, bool) override {
+        return Answer::Cancel;
+    }
+    Answer recoveryFound(QWidget *, const QString &) override { return Answer::Cancel; }
     Answer cannotEncode(QWidget *, const QString &) override { return Answer::Cancel; }
     void error(QWidget *, const QString &) override {}
     QString openFileName(QWidget *) override { return {}; }

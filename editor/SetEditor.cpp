@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -37,8 +38,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +198,63 @@ public:
         return box.clickedButton() == overwrite          ? Answer::Overwrite
                : reload && box.clickedButton() == reload ? Answer::Reload
                                                          : Answer::Cancel;
+    }
+    Answer nameReplaced(QWidget *parent, const QString &name, const QString &leadsTo,
+                        bool link) override {
+        QMessageBox box(
+            QMessageBox::Warning, QApplication::applicationName(),
+            link ? (leadsTo.isEmpty()
+                        ? QObject::tr("The name \"%1\" has been made a symbolic link that leads "
+                                      "nowhere by another program since the set was opened or "
+                                      "last saved.")
+                              .arg(name)
+                        : QObject::tr("The name \"%1\" has been made a symbolic link to \"%2\" "
+                                      "by another program since the set was opened or last "
+                                      "saved.")
+                              .arg(name, leadsTo))
+                 : QObject::tr("Another program has put another file in the place of \"%1\" "
+                               "since the set was opened or last saved.")
+                       .arg(name),
+            QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(
+            link ? QObject::tr("Save the text here to the name itself, replacing the link (the "
+                               "file it leads to is left as it is), or under another name?")
+                 : QObject::tr("Save the text here to that name, replacing the other file; "
+                               "reload the other file and lose the changes made here; or save "
+                               "the text here under another name?"));
+        QPushButton *toName = box.addButton(link ? QObject::tr("&Replace the Link")
+                                                 : QObject::tr("&Replace the File"),
+                                            QMessageBox::AcceptRole);
+        QPushButton *reload =
+            link ? nullptr : box.addButton(QObject::tr("Re&load"), QMessageBox::DestructiveRole);
+        QPushButton *saveAs = box.addButton(QObject::tr("Save &As..."), QMessageBox::ActionRole);
+        box.addButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == toName             ? Answer::SaveToName
+               : reload && box.clickedButton() == reload ? Answer::Reload
+               : box.clickedButton() == saveAs           ? Answer::SaveAs
+                                                         : Answer::Cancel;
+    }
+    Answer recoveryFound(QWidget *parent, const QString &name) override {
+        QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                        QObject::tr("Unsaved text of \"%1\" was kept when the editor was last "
+                                    "made to end.")
+                            .arg(name),
+                        QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(QObject::tr("Open the set with that text (then save it to keep "
+                                           "it), or discard it and open the set as it is on "
+                                           "disk?"));
+        QPushButton *recover = box.addButton(QObject::tr("&Recover"), QMessageBox::AcceptRole);
+        QPushButton *discard =
+            box.addButton(QObject::tr("&Discard It"), QMessageBox::DestructiveRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(recover);
+        box.exec();
+        return box.clickedButton() == recover   ? Answer::Recover
+               : box.clickedButton() == discard ? Answer::Discard
+                                                : Answer::Cancel;
     }
     Answer cannotEncode(QWidget *parent, const QString &what) override {
         QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), what,
@@ -361,6 +422,18 @@ SetEditor::SetEditor(std::unique_ptr<EditorDialogs> dialogs, QWidget *parent)
     connect(edit_, &QPlainTextEdit::cursorPositionChanged, this,
             [this] { preview_->setLine(edit_->currentLine()); });
     connect(edit_->document(), &QTextDocument::modificationChanged, this, &SetEditor::updateTitle);
+    // The desktop's logout: asked about where the session manager lets the
+    // editor ask, else the unsaved text is kept.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+            if (!hasUnsavedText())
+                return;
+            const bool mayAsk = manager.allowsInteraction();
+            if (!sessionEnding(mayAsk))
+                manager.cancel();
+            if (mayAsk)
+                manager.release();
+        });
     // Room for the text, the findings and the preview's slots, within the
     // screen the window opens on.
     QSize size(1320, 820);
@@ -534,9 +607,79 @@ bool SetEditor::openFile(const std::string &path) {
         dialogs_->error(this, tr("Cannot open the file \"%1\". %2").arg(nameOf(path), why));
         return false;
     }
-    setOpened(std::make_shared<const SetText>(SetText::fromBytes(std::move(bytes))), path);
+    const std::size_t hash = std::hash<std::string>{}(bytes);
+    auto opened = std::make_shared<const SetText>(SetText::fromBytes(std::move(bytes)));
+    // Text kept when the editor was last made to end, unless it is the text
+    // on disk already.
+    std::optional<std::string> kept = readRecovery(path);
+    if (kept && (!opened->readOnlyReason().empty() || *kept == opened->shownText())) {
+        removeRecovery(path);
+        kept.reset();
+    }
+    if (kept) {
+        switch (dialogs_->recoveryFound(this, nameOf(path))) {
+        case EditorDialogs::Answer::Recover:
+            break;
+        case EditorDialogs::Answer::Discard:
+            removeRecovery(path);
+            kept.reset();
+            break;
+        default:
+            return false;
+        }
+    }
+    setOpened(std::move(opened), path);
     stamp_ = stamp;
+    savedHash_ = hash;
+    if (kept && !readOnly()) {
+        // One step of undo back to the text on disk.
+        QTextCursor all(edit_->document());
+        all.select(QTextCursor::Document);
+        all.insertText(fromUtf8(*kept));
+        edit_->moveCursor(QTextCursor::Start);
+        statusBar()->showMessage(tr("The unsaved text kept for \"%1\" is recovered; save it to "
+                                    "keep it.")
+                                     .arg(nameOf(path)));
+    }
     return true;
+}
+
+bool SetEditor::hasUnsavedText() const {
+    return edit_->document()->isModified() || markRemoved_;
+}
+
+bool SetEditor::keepUnsavedText() {
+    if (!hasUnsavedText() || readOnly())
+        return true;
+    if (path_.empty()) {
+        std::fprintf(stderr, "kest4-edit: the new set was never saved, so its text is lost.\n");
+        return false;
+    }
+    const QByteArray text = edit_->shownText().toUtf8();
+    const SaveResult kept = writeRecovery(path_, std::string_view(text.constData(), text.size()));
+    if (!kept.saved)
+        std::fprintf(stderr, "kest4-edit: the unsaved text of %s cannot be kept in %s: %s\n",
+                     path_.c_str(), recoveryPathFor(path_).c_str(), kept.reason.c_str());
+    return kept.saved;
+}
+
+bool SetEditor::sessionEnding(bool mayAsk) {
+    if (!hasUnsavedText())
+        return true;
+    // Kept first: a session manager may end the program while it asks.
+    keepUnsavedText();
+    if (!mayAsk)
+        return true;
+    switch (dialogs_->unsavedChanges(this, nameOf(path_))) {
+    case EditorDialogs::Answer::Save:
+        return save();
+    case EditorDialogs::Answer::Discard:
+        if (!path_.empty())
+            removeRecovery(path_);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void SetEditor::setOpened(std::shared_ptr<const SetText> opened, const std::string &path) {
@@ -594,6 +737,9 @@ bool SetEditor::maybeKeep() {
     case EditorDialogs::Answer::Save:
         return save();
     case EditorDialogs::Answer::Discard:
+        // Discarded: nor is any text kept for it wanted any more.
+        if (!path_.empty())
+            removeRecovery(path_);
         return true;
     default:
         return false;
@@ -617,10 +763,33 @@ bool SetEditor::saveAs() {
         return false;
     // The name suggested is the file's, shown as text: a name whose bytes are
     // not UTF-8 cannot be made again from it, so the file's own bytes are kept.
-    return writeTo(name == suggested ? path_ : QFile::encodeName(name).toStdString(), false);
+    const std::string chosen = name == suggested ? path_ : QFile::encodeName(name).toStdString();
+    // The open file under another spelling of its name is still the open
+    // file: the same questions as Save.
+    return writeTo(isOpenFile(chosen) ? path_ : chosen, false);
 }
 
-bool SetEditor::writeTo(const std::string &path, bool asUtf8) {
+bool SetEditor::isOpenFile(const std::string &path) const {
+    if (path_.empty() || path.empty())
+        return false;
+    if (path == path_)
+        return true;
+    std::error_code error;
+    const auto absolute = [&error](const std::string &name) {
+        return std::filesystem::absolute(std::filesystem::path(name), error).lexically_normal();
+    };
+    const auto one = absolute(path);
+    const auto other = absolute(path_);
+    return !error && one == other;
+}
+
+bool SetEditor::holdsTheSavedBytes(const std::string &path) const {
+    std::string bytes;
+    QString why;
+    return readFile(path, bytes, why) && std::hash<std::string>{}(bytes) == savedHash_;
+}
+
+bool SetEditor::writeTo(std::string path, bool asUtf8) {
     SetText text = *opened_;
     text.setShownText(edit_->shownText().toStdString());
     if (!asUtf8) {
@@ -667,41 +836,87 @@ bool SetEditor::writeTo(const std::string &path, bool asUtf8) {
             asUtf8 = true;
         }
     }
+    SaveOptions options;
     const std::optional<FileStamp> onDisk = stampOf(path);
-    if (path == path_ && stamp_ && onDisk != stamp_) {
-        switch (dialogs_->changedOnDisk(this, nameOf(path), !onDisk)) {
-        case EditorDialogs::Answer::Overwrite:
-            break;
-        case EditorDialogs::Answer::Reload:
-            if (onDisk)
+    if (path == path_ && stamp_) {
+        const DiskChange change = diskChange(*stamp_, onDisk);
+        // A link there when the set was opened leads to the file opened.
+        options.followLinks = stamp_->isLink;
+        // A change that left the bytes as they were loses nothing (a
+        // colleague's chmod, a sync tool putting the same file in place).
+        const bool sameBytes = (change == DiskChange::Changed || change == DiskChange::Replaced) &&
+                               holdsTheSavedBytes(path);
+        if (change == DiskChange::Changed && !sameBytes) {
+            switch (dialogs_->changedOnDisk(this, nameOf(path), false)) {
+            case EditorDialogs::Answer::Overwrite:
+                break;
+            case EditorDialogs::Answer::Reload:
                 openFile(path_);
-            return false;
-        default:
-            return false;
+                return false;
+            default:
+                return false;
+            }
+        } else if (change == DiskChange::Gone) {
+            if (dialogs_->changedOnDisk(this, nameOf(path), true) !=
+                EditorDialogs::Answer::Overwrite)
+                return false;
+            options.followLinks = false;
+        } else if ((change == DiskChange::Replaced && !sameBytes) ||
+                   change == DiskChange::Relinked) {
+            // Never written through a link that was not there: the name
+            // itself, or another.
+            const bool link = change == DiskChange::Relinked;
+            switch (dialogs_->nameReplaced(this, nameOf(path), fromUtf8(onDisk->leadsTo), link)) {
+            case EditorDialogs::Answer::SaveToName:
+                break;
+            case EditorDialogs::Answer::Reload:
+                if (!link)
+                    openFile(path_);
+                return false;
+            case EditorDialogs::Answer::SaveAs:
+                return saveAs();
+            default:
+                return false;
+            }
+            options.followLinks = false;
+        } else if (change == DiskChange::Replaced) {
+            options.followLinks = false;
         }
+        options.newFileMode = stamp_->mode;
     }
     const std::string bytes = asUtf8 ? text.bytesAsUtf8() : text.bytes();
     const bool existed = onDisk.has_value();
-    const SaveResult result = saveFile(path, bytes);
+    const SaveResult result = saveFile(path, bytes, options);
     if (!result.saved) {
         dialogs_->error(this,
-                        (existed ? tr("The set cannot be saved as \"%1\". %2 The file on disk "
-                                      "is as it was, and the text here is kept.")
-                                 : tr("The set cannot be saved as \"%1\". %2 Nothing was "
-                                      "written, and the text here is kept."))
+                        (!result.fileKept ? tr("The set cannot be saved as \"%1\". %2 The text "
+                                               "here is kept: save it again, or under another "
+                                               "name.")
+                         : existed ? tr("The set cannot be saved as \"%1\". %2 The file on disk "
+                                        "is as it was, and the text here is kept.")
+                                   : tr("The set cannot be saved as \"%1\". %2 Nothing was "
+                                        "written, and the text here is kept."))
                             .arg(nameOf(path), fromUtf8(result.reason)));
         return false;
     }
+    // The text is saved: what was kept of it when the editor was made to
+    // end is not needed any more.
+    if (!path_.empty())
+        removeRecovery(path_);
     // What was written is now the file as opened: its lines keep these bytes.
     opened_ = std::make_shared<const SetText>(SetText::fromBytes(bytes));
+    savedHash_ = std::hash<std::string>{}(bytes);
     path_ = path;
-    // The stamp of the file as written, so that a change right after the
-    // save is still seen.
-    stamp_ = result.stamp ? result.stamp : stampOf(path);
+    // The stamp of the name as it now stands (a link kept a link), with the
+    // file as written, so that a change right after the save is still seen.
+    stamp_ = stampOf(path);
+    if (stamp_ && result.stamp && !stamp_->isLink)
+        stamp_ = result.stamp;
     edit_->document()->setModified(false);
     markRemoved_ = false;
     updateTitle();
-    statusBar()->showMessage(tr("Saved \"%1\".").arg(nameOf(path)), 5000);
+    statusBar()->showMessage(
+        tr("Saved \"%1\" %2.").arg(nameOf(path), fromUtf8(describeSave(result))), 8000);
     check_->requestNow();
     return true;
 }
@@ -809,10 +1024,14 @@ void SetEditor::updateTitle() {
 }
 
 void SetEditor::closeEvent(QCloseEvent *event) {
-    if (maybeKeep())
-        event->accept();
-    else
+    if (!maybeKeep()) {
         event->ignore();
+        return;
+    }
+    // A normal close: saved or discarded, nothing left to recover.
+    if (!path_.empty())
+        removeRecovery(path_);
+    event->accept();
 }
 
 } // namespace kest4

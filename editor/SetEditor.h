@@ -28,13 +28,34 @@ class FindBar;
 class EditorDialogs {
 public:
     virtual ~EditorDialogs() = default;
-    enum class Answer { Save, Discard, Cancel, Overwrite, Reload, SaveAsUtf8 };
+    enum class Answer {
+        Save,
+        Discard,
+        Cancel,
+        Overwrite,
+        Reload,
+        SaveAsUtf8,
+        SaveToName,
+        SaveAs,
+        Recover
+    };
     // Unsaved changes: Save, Discard or Cancel.
     virtual Answer unsavedChanges(QWidget *parent, const QString &name) = 0;
     // The file changed on disk since it was opened: Overwrite, Reload or
     // Cancel. `gone`: it is no longer there (deleted or moved away), so
     // there is nothing to reload: Overwrite (save it again) or Cancel.
     virtual Answer changedOnDisk(QWidget *parent, const QString &name, bool gone) = 0;
+    // The name now leads to another file than the one opened: `link`, it is
+    // a symbolic link to `leadsTo` (empty: to nothing); else another program
+    // put another file there. SaveToName (the text here goes to the name
+    // itself, replacing what is there, never written through the link),
+    // Reload (another file only), SaveAs or Cancel.
+    virtual Answer nameReplaced(QWidget *parent, const QString &name, const QString &leadsTo,
+                                bool link) = 0;
+    // Unsaved text of the set was kept when the editor was last made to
+    // end: Recover (open the set with it), Discard (open the set as it is
+    // on disk) or Cancel (neither).
+    virtual Answer recoveryFound(QWidget *parent, const QString &name) = 0;
     // Characters the file's encoding cannot hold: SaveAsUtf8 or Cancel.
     virtual Answer cannotEncode(QWidget *parent, const QString &what) = 0;
     virtual void error(QWidget *parent, const QString &text) = 0;
@@ -71,6 +92,14 @@ public:
     SetCheck *check() const { return check_; }
     const std::string &path() const { return path_; }
     bool readOnly() const;
+    bool hasUnsavedText() const;
+    // Keeps the text that is not saved in the set's recovery file, where
+    // the editor is made to end without asking (a signal, the window taken
+    // away); true when there was nothing to keep or it is kept.
+    bool keepUnsavedText();
+    // The desktop session ends: asks about unsaved text where `mayAsk`,
+    // else keeps it. False: the teacher cancelled the end.
+    bool sessionEnding(bool mayAsk);
     // The result of the last check of the text as it stands, if any.
     std::shared_ptr<const SetCheckResult> lastCheck() const { return lastCheck_; }
 
@@ -86,7 +115,10 @@ private:
     void makeLayout();
     bool maybeKeep(); // false: the teacher cancelled
     void setOpened(std::shared_ptr<const SetText> opened, const std::string &path);
-    bool writeTo(const std::string &path, bool asUtf8);
+    bool writeTo(std::string path, bool asUtf8);
+    bool isOpenFile(const std::string &path) const;
+    // Whether the file at the set's name holds the bytes opened or last saved.
+    bool holdsTheSavedBytes(const std::string &path) const;
     void showCheck(std::shared_ptr<const SetCheckResult> result);
     void goToFinding(QTreeWidgetItem *item);
     void nextFinding(int step);
@@ -99,6 +131,7 @@ private:
     std::string readOnlyReason_;
     bool markRemoved_ = false; // the byte-order mark is left out, not yet saved
     std::optional<FileStamp> stamp_;
+    std::size_t savedHash_ = 0; // of the bytes opened or last saved
     SetTextEdit *edit_;
     QTreeWidget *findings_;
     QLabel *verdict_;

@@ -1,11 +1,13 @@
 // kest4-edit: the set editor. `kest4-edit [FILE]` opens FILE, or a new set.
 
+#include "EndSignals.h"
 #include "SessionBus.h"
 #include "SetEditor.h"
 #include "Settings.h"
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -22,8 +24,25 @@ int main(int argc, char **argv) {
     // Writes no settings and no dialog state.
     kest4::keepNoSettings();
     kest4::SetEditor editor;
+
+    // Asked to end by a signal (the desktop's shutdown, a closed terminal,
+    // Ctrl+C): the unsaved text is kept beside the set, then the editor
+    // ends, as a signal would have ended it. Whatever question is open at
+    // that moment is answered Cancel.
+    int endedBy = 0;
+    kest4::EndSignals ending({SIGTERM, SIGHUP, SIGINT});
+    QObject::connect(&ending, &kest4::EndSignals::received, &editor, [&](int signalNumber) {
+        if (endedBy != 0)
+            return;
+        endedBy = signalNumber;
+        editor.keepUnsavedText();
+        QCoreApplication::exit(128 + signalNumber);
+    });
+
     if (!file.empty())
         editor.openFile(file);
+    if (endedBy != 0)
+        return 128 + endedBy;
     editor.show();
     return app.exec();
 }

@@ -5,6 +5,8 @@
 #include "SafeSave.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,11 +14,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,10 +87,28 @@ private:
     int error_ = 0;
 };
 
-// Saves as the unprivileged user "nobody", in a child process: the tests
-// run as root, whom no permission stops. `ran` is false, with the reason in
-// `result`, where the child cannot drop privileges.
-SaveResult saveAsNobody(const std::string &path, const QByteArray &bytes, bool &ran) {
+// Who saves: the tests run as root, whom no permission stops, so a save
+// that meets permissions runs as another user in a child process.
+struct User {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
+const User kRoot{0, 0, {}};
+const User kNobodyUser{kNobody, kNobody, {}};
+// A teacher and a colleague, both in the staff group.
+constexpr gid_t kStaff = 3500;
+const User kTeacher{3001, 3001, {3001, kStaff}};
+const User kColleague{3002, 3002, {3002, kStaff}};
+
+// Runs `save` as `user` in a child and hands its result back. `ran` is
+// false, with the reason in the result, where the child cannot drop
+// privileges.
+SaveResult saveAsUser(const User &user, const std::function<SaveResult()> &save, bool &ran) {
+    if (user.uid == 0) {
+        ran = true;
+        return save();
+    }
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         qFatal("pipe");
@@ -93,12 +116,13 @@ SaveResult saveAsNobody(const std::string &path, const QByteArray &bytes, bool &
     if (child == 0) {
         ::close(pipeEnds[0]);
         std::string out;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
+            ::setuid(user.uid) != 0) {
             out = "S" + std::string(std::strerror(errno));
         } else {
-            const SaveResult r =
-                saveFile(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-            out = (r.saved ? "1" : "0") + r.reason;
+            const SaveResult r = save();
+            out = std::string(r.saved ? "1" : "0") + char('0' + int(r.way)) +
+                  char('0' + int(r.cause)) + (r.fileKept ? "1" : "0") + r.reason;
         }
         [[maybe_unused]] const ssize_t wrote = ::write(pipeEnds[1], out.data(), out.size());
         ::_exit(0);
@@ -111,8 +135,65 @@ SaveResult saveAsNobody(const std::string &path, const QByteArray &bytes, bool &
     ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ran = !out.startsWith('S') && !out.isEmpty();
-    return {out.startsWith('1'), out.mid(1).toStdString(), std::nullopt};
+    ran = !out.startsWith('S') && out.size() >= 4;
+    SaveResult result;
+    if (!ran) {
+        result.reason = out.mid(1).toStdString();
+        return result;
+    }
+    result.saved = out.at(0) == '1';
+    result.way = SaveWay(out.at(1) - '0');
+    result.cause = InPlaceCause(out.at(2) - '0');
+    result.fileKept = out.at(3) == '1';
+    result.reason = out.mid(4).toStdString();
+    return result;
+}
+
+SaveResult saveAsUser(const User &user, const std::string &path, const QByteArray &bytes,
+                      bool &ran) {
+    return saveAsUser(
+        user,
+        [&] {
+            return saveFile(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        },
+        ran);
+}
+
+// What a tool that is not ours says of a file's ACL and extended attributes.
+QString toolSays(const QString &program, const QStringList &arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(20000))
+        return "<" + program + " did not finish>";
+    return QString::fromLocal8Bit(tool.readAllStandardOutput() + tool.readAllStandardError());
+}
+QString aclOf(const QString &path) {
+    return toolSays("getfacl", {"--omit-header", "--absolute-names", path});
+}
+QString attributesOf(const QString &path) {
+    return toolSays("getfattr", {"--dump", "--match=-", "--absolute-names", path});
+}
+bool run(const QString &program, const QStringList &arguments) {
+    return QProcess::execute(program, arguments) == 0;
+}
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    ino_t inode;
+    bool operator==(const Owner &) const = default;
+};
+Owner ownerOf(const QString &path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_ino};
+}
+bool chown(const QString &path, uid_t uid, gid_t gid) {
+    return ::lchown(QFile::encodeName(path).constData(), uid, gid) == 0;
+}
+bool chmod(const QString &path, mode_t mode) {
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
 } // namespace
@@ -133,6 +214,13 @@ private slots:
     void newFileTakesTheUmask();
     void symbolicLinkFollowed();
     void stamps();
+    void diskChanges();
+    void eachSetupSavesTheWayThatKeepsIt_data();
+    void eachSetupSavesTheWayThatKeepsIt();
+    void aKilledSaveLeavesTheFileWholeAndNothingBehind_data();
+    void aKilledSaveLeavesTheFileWholeAndNothingBehind();
+    void leftoversOfOthersAndOfRunningSavesAreKept();
+    void theRecoveryFileIsTheOwnersAlone();
 };
 
 void TestSafeSave::failureLeavesTheFileWhole_data() {
@@ -146,8 +234,15 @@ void TestSafeSave::failureLeavesTheFileWhole_data() {
                                                     << "disk is full";
     QTest::newRow("read-only file system") << "tmpfs read-only"
                                            << "read-only";
-    QTest::newRow("a folder we may not write in") << "nobody, folder 0555"
-                                                  << "Permission denied";
+    // In place (the file has a second name): the old bytes are written back.
+    QTest::newRow("in place, disk full part way") << "in place, writer ENOSPC"
+                                                  << "disk is full";
+    QTest::newRow("in place, a small file system") << "in place, tmpfs full"
+                                                   << "disk is full";
+    QTest::newRow("in place, read-only file system") << "in place, tmpfs read-only"
+                                                     << "read-only";
+    QTest::newRow("a new file in a folder we may not write in") << "nobody, folder 0555"
+                                                                << "Permission denied";
     QTest::newRow("a file we may not write") << "nobody, file 0644"
                                              << "Permission denied";
     QTest::newRow("a name too long") << "long name"
@@ -172,6 +267,9 @@ void TestSafeSave::failureLeavesTheFileWhole() {
     QString folder = temp.filePath("sets");
     QVERIFY(QDir().mkdir(folder));
     std::optional<Mount> mount;
+    const bool inPlace = how.startsWith("in place, ");
+    if (inPlace)
+        how = how.mid(10);
     if (how.startsWith("tmpfs")) {
         mount.emplace(folder, "size=16k,mode=0755");
         if (!mount->mounted())
@@ -179,6 +277,9 @@ void TestSafeSave::failureLeavesTheFileWhole() {
     }
     QString path = folder + "/set.txt";
     writeFile(path, kOldText, 0666);
+    if (inPlace)
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(folder + "/second name.txt").constData()) == 0);
     QByteArray newText = "rNew phrase.|Why.\n" + QByteArray(64 * 1024, 'x') + "\n";
     WriteBytes writer;
     SaveResult result;
@@ -199,6 +300,7 @@ void TestSafeSave::failureLeavesTheFileWhole() {
         QVERIFY(mount->remountReadOnly());
     } else if (how == "nobody, folder 0555") {
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        path = folder + "/new.txt";
     } else if (how == "nobody, file 0644") {
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
@@ -222,16 +324,19 @@ void TestSafeSave::failureLeavesTheFileWhole() {
     const QByteArray oldBytes = readFile(folder + "/set.txt");
     if (how.startsWith("nobody")) {
         bool ran = false;
-        result = saveAsNobody(toStd(path), newText, ran);
+        result = saveAsUser(kNobodyUser, toStd(path), newText, ran);
         if (!ran)
             QSKIP(qPrintable("cannot save as an unprivileged user: " +
                              QString::fromStdString(result.reason)));
     } else {
+        SaveOptions options;
+        options.writeBytes = writer;
         result =
             saveFile(toStd(path),
-                     std::string_view(newText.constData(), std::size_t(newText.size())), writer);
+                     std::string_view(newText.constData(), std::size_t(newText.size())), options);
     }
     QVERIFY(!result.saved);
+    QVERIFY(result.fileKept);
     QVERIFY(!result.stamp.has_value());
     QVERIFY2(QString::fromStdString(result.reason).contains(reason, Qt::CaseInsensitive),
              result.reason.c_str());
@@ -239,6 +344,8 @@ void TestSafeSave::failureLeavesTheFileWhole() {
     QCOMPARE(readFile(folder + "/set.txt"), oldBytes);
     if (how != "folder removed")
         QCOMPARE(oldBytes, kOldText);
+    if (inPlace)
+        QCOMPARE(readFile(folder + "/second name.txt"), kOldText);
 }
 
 void TestSafeSave::saveReplacesTheBytes_data() {
@@ -268,8 +375,10 @@ void TestSafeSave::saveReplacesTheBytes() {
         };
     }
     const auto before = stampOf(toStd(path));
+    SaveOptions options;
+    options.writeBytes = writer;
     const SaveResult result = saveFile(
-        toStd(path), std::string_view(bytes.constData(), std::size_t(bytes.size())), writer);
+        toStd(path), std::string_view(bytes.constData(), std::size_t(bytes.size())), options);
     QVERIFY2(result.saved, result.reason.c_str());
     QVERIFY(result.reason.empty());
     QCOMPARE(readFile(path), bytes);
@@ -407,6 +516,343 @@ void TestSafeSave::stamps() {
 
     QVERIFY(QFile::remove(path));
     QVERIFY(!stampOf(toStd(path)).has_value());
+}
+
+void TestSafeSave::diskChanges() {
+    QTemporaryDir temp;
+    const QString path = temp.filePath("set.txt");
+    const QString other = temp.filePath("other.txt");
+    writeFile(path, kOldText, 0640);
+    writeFile(other, "rSomeone else's.\n");
+    const std::optional<FileStamp> opened = stampOf(toStd(path));
+    QVERIFY(opened && !opened->isLink && opened->leadsTo.empty());
+    QCOMPARE(opened->mode, 0640u);
+    QCOMPARE(diskChange(*opened, stampOf(toStd(path))), DiskChange::None);
+
+    // Another inode with the same size and modification time.
+    const QString copy = temp.filePath("copy.txt");
+    writeFile(copy, QByteArray(kOldText).replace("Old", "Odd"), 0640);
+    const struct timespec same[2] = {
+        {0, UTIME_OMIT}, {opened->modifiedNs / 1'000'000'000, opened->modifiedNs % 1'000'000'000}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), same, 0) == 0);
+    QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) ==
+            0);
+    const auto replaced = stampOf(toStd(path));
+    QCOMPARE(replaced->size, opened->size);
+    QCOMPARE(replaced->modifiedNs, opened->modifiedNs);
+    QCOMPARE(diskChange(*opened, replaced), DiskChange::Replaced);
+
+    // The same inode written in place, its modification time put back: the
+    // change time still tells.
+    writeFile(path, kOldText, 0640);
+    const auto before = stampOf(toStd(path));
+    QTest::qWait(10);
+    writeFile(path, QByteArray(kOldText).replace("Old", "Odd"), 0640);
+    const struct timespec back[2] = {
+        {0, UTIME_OMIT}, {before->modifiedNs / 1'000'000'000, before->modifiedNs % 1'000'000'000}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), back, 0) == 0);
+    QCOMPARE(diskChange(*before, stampOf(toStd(path))), DiskChange::Changed);
+
+    // The name made a link to another file, then to a third, then to nothing.
+    const auto plain = stampOf(toStd(path));
+    QVERIFY(QFile::remove(path) && QFile::link(other, path));
+    const auto linked = stampOf(toStd(path));
+    QVERIFY(linked->isLink);
+    QCOMPARE(QString::fromStdString(linked->leadsTo), other);
+    QCOMPARE(diskChange(*plain, linked), DiskChange::Relinked);
+    QCOMPARE(diskChange(*linked, stampOf(toStd(path))), DiskChange::None);
+    QVERIFY(QFile::remove(path) && QFile::link(temp.filePath("third.txt"), path));
+    const auto dangling = stampOf(toStd(path));
+    QVERIFY(dangling && dangling->isLink && dangling->inode == 0);
+    QCOMPARE(diskChange(*linked, dangling), DiskChange::Relinked);
+    // A link made a plain file again: another file.
+    QVERIFY(QFile::remove(path));
+    writeFile(path, kOldText);
+    QCOMPARE(diskChange(*linked, stampOf(toStd(path))), DiskChange::Replaced);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(diskChange(*linked, stampOf(toStd(path))), DiskChange::Gone);
+}
+
+// Each row: how the set and its folder stand, who saves, which way the save
+// goes, and what must hold afterwards. Checked with getfacl and getfattr.
+void TestSafeSave::eachSetupSavesTheWayThatKeepsIt_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("saver");
+    QTest::addColumn<int>("way");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("words");
+    const auto row = [](const char *name, const char *setup, const char *saver, SaveWay way,
+                        InPlaceCause cause, const char *words) {
+        QTest::newRow(name) << setup << saver << int(way) << int(cause) << words;
+    };
+    row("a plain file", "plain", "root", SaveWay::Replaced, InPlaceCause::None, "old one's place");
+    row("the teacher's own file", "plain, the teacher's", "teacher", SaveWay::Replaced,
+        InPlaceCause::None, "old one's place");
+    row("a new file", "none", "teacher", SaveWay::NewFile, InPlaceCause::None, "new file");
+    row("a hard link", "hard link", "root", SaveWay::InPlace, InPlaceCause::HardLinks,
+        "hard links");
+    row("a hard link, saved by the teacher", "hard link, the teacher's", "teacher",
+        SaveWay::InPlace, InPlaceCause::HardLinks, "hard links");
+    row("an ACL", "acl", "root", SaveWay::Replaced, InPlaceCause::None, "old one's place");
+    row("an ACL on the teacher's file", "acl, the teacher's", "teacher", SaveWay::Replaced,
+        InPlaceCause::None, "old one's place");
+    row("a user attribute", "xattr, the teacher's", "teacher", SaveWay::Replaced,
+        InPlaceCause::None, "old one's place");
+    row("a folder's default ACL, the file without one", "default acl, the teacher's", "teacher",
+        SaveWay::Replaced, InPlaceCause::None, "old one's place");
+    row("a colleague's file, writable through the group", "colleague's, group", "teacher",
+        SaveWay::InPlace, InPlaceCause::Owner, "owner or group");
+    row("another's file in a sticky folder", "sticky", "teacher", SaveWay::InPlace,
+        InPlaceCause::StickyFolder, "sticky");
+    row("a folder that cannot be written", "folder read-only, the teacher's", "teacher",
+        SaveWay::InPlace, InPlaceCause::FolderNotWritable, "no new file can be made");
+}
+
+void TestSafeSave::eachSetupSavesTheWayThatKeepsIt() {
+    QFETCH(QString, setup);
+    QFETCH(QString, saver);
+    QFETCH(int, way);
+    QFETCH(int, cause);
+    QFETCH(QString, words);
+    if (::geteuid() != 0)
+        QSKIP("the setups need root to make");
+    const bool needsAcl = setup.contains("acl") || setup.contains("xattr");
+    if (needsAcl && (QStandardPaths::findExecutable("setfacl").isEmpty() ||
+                     QStandardPaths::findExecutable("setfattr").isEmpty()))
+        QSKIP("setfacl and setfattr (Debian's acl and attr) are not installed");
+    QTemporaryDir temp;
+    QVERIFY(::chmod(QFile::encodeName(temp.path()).constData(), 0755) == 0);
+    const QString folder = temp.filePath("sets");
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + "/set.txt";
+    const QString second = folder + "/class 7b.txt";
+    const User teacher = kTeacher;
+    const User &who = saver == "root" ? kRoot : teacher;
+    const bool teachers = setup.endsWith("the teacher's");
+
+    if (setup != "none") {
+        writeFile(path, kOldText, 0640);
+        if (teachers)
+            QVERIFY(chown(path, kTeacher.uid, kTeacher.gid));
+    }
+    if (teachers || setup == "none")
+        QVERIFY(chown(folder, kTeacher.uid, kTeacher.gid));
+    if (setup.startsWith("hard link"))
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(second).constData()) == 0);
+    if (setup.startsWith("acl")) {
+        QVERIFY(run("setfacl", {"-m", "u:3002:r--,g:3500:r--,m::r--", path}));
+        QVERIFY(aclOf(path).contains("user:3002:r--"));
+    }
+    if (setup.startsWith("xattr"))
+        QVERIFY(run("setfattr", {"-n", "user.kest4.level", "-v", "B1", path}));
+    if (setup.startsWith("default acl"))
+        QVERIFY(run("setfacl", {"-d", "-m", "u:3002:rw-", folder}));
+    if (setup.startsWith("colleague's")) {
+        QVERIFY(chown(folder, 0, kStaff) && chmod(folder, 02775));
+        QVERIFY(chown(path, kColleague.uid, kStaff) && chmod(path, 0660));
+    }
+    if (setup == "sticky") {
+        QVERIFY(chmod(folder, 01777));
+        QVERIFY(chown(path, kColleague.uid, kColleague.gid) && chmod(path, 0666));
+    }
+    if (setup.startsWith("folder read-only")) {
+        QVERIFY(chmod(path, 0644));
+        QVERIFY(chown(folder, 0, 0) && chmod(folder, 0755));
+    }
+
+    const QString aclBefore = setup == "none" ? QString() : aclOf(path);
+    const QString attributesBefore = setup == "none" ? QString() : attributesOf(path);
+    const Owner ownerBefore = ownerOf(path);
+    const QStringList entriesBefore = entries(folder);
+    const QByteArray newText = "rNew phrase.|Why.\n";
+    bool ran = false;
+    const SaveResult result = saveAsUser(who, toStd(path), newText, ran);
+    if (!ran)
+        QSKIP(qPrintable("cannot save as another user: " + QString::fromStdString(result.reason)));
+    QVERIFY2(result.saved, result.reason.c_str());
+    QCOMPARE(int(result.way), way);
+    QCOMPARE(int(result.cause), cause);
+    QVERIFY2(QString::fromStdString(describeSave(result)).contains(words),
+             describeSave(result).c_str());
+
+    QCOMPARE(readFile(path), newText);
+    const QStringList expectedEntries =
+        setup == "none" ? QStringList(entriesBefore) << "set.txt" : entriesBefore;
+    QCOMPARE(entries(folder), expectedEntries);
+    if (setup == "none") {
+        QCOMPARE(ownerOf(path).uid, kTeacher.uid);
+        return;
+    }
+    const Owner ownerAfter = ownerOf(path);
+    QCOMPARE(ownerAfter.uid, ownerBefore.uid);
+    QCOMPARE(ownerAfter.gid, ownerBefore.gid);
+    QCOMPARE(ownerAfter.mode, ownerBefore.mode);
+    QCOMPARE(ownerAfter.inode == ownerBefore.inode, way == int(SaveWay::InPlace));
+    QCOMPARE(aclOf(path), aclBefore);
+    QCOMPARE(attributesOf(path), attributesBefore);
+    if (setup.startsWith("hard link"))
+        QCOMPARE(readFile(second), newText);
+}
+
+// A save killed at each step: the set is whole, old or new, and the next
+// save into the folder leaves no file of the killed one behind.
+void TestSafeSave::aKilledSaveLeavesTheFileWholeAndNothingBehind_data() {
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("newText"); // the set holds the new text after the kill
+    QTest::newRow("before the new file is complete") << "writing" << false;
+    QTest::newRow("the new file made, nothing in it") << "made" << false;
+    QTest::newRow("the new file synced") << "synced" << false;
+    QTest::newRow("after the rename") << "renamed" << true;
+    QTest::newRow("in place, written, not synced") << "in place" << true;
+}
+
+void TestSafeSave::aKilledSaveLeavesTheFileWholeAndNothingBehind() {
+    QFETCH(QString, when);
+    QFETCH(bool, newText);
+    QTemporaryDir temp;
+    const QString path = temp.filePath("set.txt");
+    writeFile(path, kOldText, 0640);
+    if (when == "in place")
+        QVERIFY(::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(temp.filePath("other name.txt")).constData()) == 0);
+    const QStringList before = entries(temp.path());
+    const QByteArray text = "rNew phrase.|Why.\n" + QByteArray(200'000, 'x') + "\n";
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SaveOptions options;
+        const SaveStep at = when == "made"       ? SaveStep::NewFileMade
+                            : when == "synced"   ? SaveStep::NewFileSynced
+                            : when == "renamed"  ? SaveStep::Renamed
+                            : when == "in place" ? SaveStep::InPlaceWritten
+                                                 : SaveStep(-1);
+        options.atStep = [at](SaveStep step) {
+            if (step == at)
+                ::raise(SIGKILL);
+        };
+        if (when == "writing")
+            options.writeBytes = [](int fd, const char *from, std::size_t bytes) -> std::ptrdiff_t {
+                static std::size_t written = 0;
+                if (written > 50'000)
+                    ::raise(SIGKILL);
+                const ssize_t wrote = ::write(fd, from, std::min<std::size_t>(bytes, 4096));
+                written += std::size_t(wrote);
+                return wrote;
+            };
+        saveFile(toStd(path), std::string_view(text.constData(), std::size_t(text.size())),
+                 options);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QCOMPARE(readFile(path), newText ? text : kOldText);
+    const QStringList left = entries(temp.path());
+    if (when == "in place" || when == "renamed")
+        QCOMPARE(left, before);
+    else
+        QCOMPARE(left.size(), before.size() + 1); // the killed save's file
+
+    const SaveResult again = saveFile(toStd(path), "rAgain.\n");
+    QVERIFY2(again.saved, again.reason.c_str());
+    QCOMPARE(readFile(path), QByteArray("rAgain.\n"));
+    QCOMPARE(entries(temp.path()), before);
+}
+
+// The next save removes only what saves of ours left: not another user's
+// file of the same pattern, not a file of a save that is still running, not
+// a file that merely looks like one.
+void TestSafeSave::leftoversOfOthersAndOfRunningSavesAreKept() {
+    QTemporaryDir temp;
+    QVERIFY(chmod(temp.path(), 01777));
+    const QString path = temp.filePath("set.txt");
+    writeFile(path, kOldText, 0666);
+    const QString others = temp.filePath(".set.txt.kest4-0123456789ab");
+    writeFile(others, "a colleague's save, still going");
+    QVERIFY(chown(others, kColleague.uid, kColleague.gid));
+    const QString lookalikes[] = {
+        temp.filePath(".set.txt.kest4-0123456789AB"), temp.filePath(".set.txt.kest4-0123456789a"),
+        temp.filePath("set.txt.kest4-0123456789ab"), temp.filePath(".set.txt.kest4-recover")};
+    for (const QString &name : lookalikes)
+        writeFile(name, "not a save's");
+    QVERIFY(isSaveLeftoverName(".set.txt.kest4-0123456789ab"));
+    QVERIFY(!isSaveLeftoverName(".kest4-0123456789ab"));
+    for (const QString &name : lookalikes)
+        QVERIFY(!isSaveLeftoverName(QFileInfo(name).fileName().toStdString()));
+
+    // A save of ours held at its first step while another one runs.
+    int hold[2], reached[2];
+    QVERIFY(::pipe(hold) == 0 && ::pipe(reached) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SaveOptions options;
+        options.atStep = [&](SaveStep step) {
+            if (step != SaveStep::NewFileMade)
+                return;
+            char c = 'r';
+            [[maybe_unused]] ssize_t n = ::write(reached[1], &c, 1);
+            n = ::read(hold[0], &c, 1);
+        };
+        const SaveResult r = saveFile(toStd(path), "rThe held save.\n", options);
+        ::_exit(r.saved ? 0 : 1);
+    }
+    char c = 0;
+    QCOMPARE(::read(reached[0], &c, 1), ssize_t(1));
+    const QStringList whileHeld = entries(temp.path());
+    const SaveResult meanwhile = saveFile(toStd(path), "rMeanwhile.\n");
+    QVERIFY2(meanwhile.saved, meanwhile.reason.c_str());
+    QCOMPARE(entries(temp.path()), whileHeld);
+    QVERIFY(::write(hold[1], "g", 1) == 1);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(readFile(path), QByteArray("rThe held save.\n"));
+    for (int fd : {hold[0], hold[1], reached[0], reached[1]})
+        ::close(fd);
+    QVERIFY(QFile::exists(others));
+    for (const QString &name : lookalikes)
+        QVERIFY2(QFile::exists(name), qPrintable(name));
+}
+
+void TestSafeSave::theRecoveryFileIsTheOwnersAlone() {
+    QTemporaryDir temp;
+    const QString path = temp.filePath("set.txt");
+    const std::string set = toStd(path);
+    const QString recovery = temp.filePath(".set.txt.kest4-recover");
+    QCOMPARE(QString::fromStdString(recoveryPathFor(set)), recovery);
+    QCOMPARE(QString::fromStdString(recoveryPathFor("set.txt")), QString(".set.txt.kest4-recover"));
+    QVERIFY(!readRecovery(set));
+    ::umask(0);
+    SaveResult kept = writeRecovery(set, "rUnsaved text.\n");
+    ::umask(022);
+    QVERIFY2(kept.saved, kept.reason.c_str());
+    QCOMPARE(modeOf(recovery), mode_t(0600));
+    QCOMPARE(readRecovery(set).value_or("<none>"), std::string("rUnsaved text.\n"));
+    kept = writeRecovery(set, "rLater text.\n");
+    QVERIFY(kept.saved);
+    QCOMPARE(readRecovery(set).value_or("<none>"), std::string("rLater text.\n"));
+    QCOMPARE(entries(temp.path()), QStringList{".set.txt.kest4-recover"});
+    removeRecovery(set);
+    QVERIFY(!QFile::exists(recovery));
+
+    // Another user's file, or a link, at its name: never written through,
+    // never read, never removed.
+    const QString elsewhere = temp.filePath("elsewhere.txt");
+    writeFile(elsewhere, "rA colleague's set.\n");
+    QVERIFY(QFile::link(elsewhere, recovery));
+    QVERIFY(!writeRecovery(set, "rUnsaved.\n").saved);
+    QVERIFY(!readRecovery(set));
+    removeRecovery(set);
+    QVERIFY(QFileInfo(recovery).isSymLink());
+    QCOMPARE(readFile(elsewhere), QByteArray("rA colleague's set.\n"));
+    QVERIFY(QFile::remove(recovery));
+    writeFile(recovery, "rPlanted.\n", 0600);
+    QVERIFY(chown(recovery, kColleague.uid, kColleague.gid));
+    QVERIFY(!writeRecovery(set, "rUnsaved.\n").saved);
+    QVERIFY(!readRecovery(set));
+    removeRecovery(set);
+    QCOMPARE(readFile(recovery), QByteArray("rPlanted.\n"));
 }
 
 QTEST_APPLESS_MAIN(TestSafeSave)

@@ -39,6 +39,8 @@ public:
         Answer unsaved = Answer::Cancel;
         Answer changed = Answer::Cancel;
         Answer encode = Answer::Cancel;
+        Answer replaced = Answer::Cancel;
+        Answer recovery = Answer::Cancel;
         QString saveName;
         QStringList asked;
         QStringList errors;
@@ -51,6 +53,15 @@ public:
     Answer changedOnDisk(QWidget *, const QString &name, bool gone) override {
         s_->asked << (gone ? "gone " : "changed ") + name;
         return s_->changed;
+    }
+    Answer nameReplaced(QWidget *, const QString &name, const QString &leadsTo,
+                        bool link) override {
+        s_->asked << (link ? "link " + name + " -> " + leadsTo : "replaced " + name);
+        return s_->replaced;
+    }
+    Answer recoveryFound(QWidget *, const QString &name) override {
+        s_->asked << "recovery " + name;
+        return s_->recovery;
     }
     Answer cannotEncode(QWidget *, const QString &what) override {
         s_->asked << "encode " + what;
