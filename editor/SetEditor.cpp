@@ -670,16 +670,14 @@ bool SetEditor::sessionEnding(bool mayAsk) {
     keepUnsavedText();
     if (!mayAsk)
         return true;
-    switch (dialogs_->unsavedChanges(this, nameOf(path_))) {
-    case EditorDialogs::Answer::Save:
-        return save();
-    case EditorDialogs::Answer::Discard:
-        if (!path_.empty())
-            removeRecovery(path_);
-        return true;
-    default:
-        return false;
-    }
+    const EditorDialogs::Answer answer = dialogs_->unsavedChanges(this, nameOf(path_));
+    if (answer == EditorDialogs::Answer::Save)
+        return save(); // which removes what was kept
+    // Discarded, or the end cancelled and the teacher still at work: nothing
+    // to recover.
+    if (!path_.empty())
+        removeRecovery(path_);
+    return answer == EditorDialogs::Answer::Discard;
 }
 
 void SetEditor::setOpened(std::shared_ptr<const SetText> opened, const std::string &path) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -24,6 +25,7 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +167,16 @@ private slots:
     void theEditorAndTheCheckerAgree();
     void helpOpensAtTheEditorsSection();
     void writesNothingButTheSavedFile();
+    void aNameThatLeadsElsewhereIsNeverWrittenThrough_data();
+    void aNameThatLeadsElsewhereIsNeverWrittenThrough();
+    void aChangeThatKeepsTheBytesIsNotAskedAbout();
+    void saveAsOntoTheOpenFileAsksAsSaveDoes();
+    void theStatusBarSaysHowTheSetWasSaved_data();
+    void theStatusBarSaysHowTheSetWasSaved();
+    void unsavedTextKeptIsOfferedAtTheNextOpen_data();
+    void unsavedTextKeptIsOfferedAtTheNextOpen();
+    void theSessionsEndAsksOrKeepsTheText_data();
+    void theSessionsEndAsksOrKeepsTheText();
 
 private:
     QTemporaryDir home_;
@@ -660,6 +672,268 @@ void TestSetEditor::writesNothingButTheSavedFile() {
     QCOMPARE(kest4::test::snapshot(qEnvironmentVariable("HOME")), home);
     QCOMPARE(entries(), before);
     QVERIFY(readAll(path("only.txt")).startsWith("; edited\r\n"));
+}
+
+// The name made a link to another file, or another file put in its place,
+// since the set was opened: asked about in those words, and never written
+// through the link.
+void TestSetEditor::aNameThatLeadsElsewhereIsNeverWrittenThrough_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("setHolds"); // "mine", "theirs", "link"
+    using A = EditorDialogs::Answer;
+    QTest::newRow("a link, cancelled") << "link" << int(A::Cancel) << "link";
+    QTest::newRow("a link, replaced") << "link" << int(A::SaveToName) << "mine";
+    QTest::newRow("a link, saved as another name") << "link" << int(A::SaveAs) << "link";
+    QTest::newRow("a link to nothing, replaced") << "dangling" << int(A::SaveToName) << "mine";
+    QTest::newRow("another file, same size and time, cancelled")
+        << "another file" << int(A::Cancel) << "theirs";
+    QTest::newRow("another file, replaced") << "another file" << int(A::SaveToName) << "mine";
+    QTest::newRow("another file, reloaded") << "another file" << int(A::Reload) << "theirs";
+}
+
+void TestSetEditor::aNameThatLeadsElsewhereIsNeverWrittenThrough() {
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QFETCH(QString, setHolds);
+    const QString set = path("renamed.txt");
+    const QString other = path("colleague.txt");
+    const QByteArray theirs = QByteArray(kSet).replace("dog", "cat");
+    QFile::remove(set);
+    write(set, kSet);
+    QVERIFY(::chmod(QFile::encodeName(set).constData(), 0640) == 0);
+    write(other, theirs);
+    SetEditor &editor = open(set);
+    type(editor.textEdit(), "; mine\n");
+
+    if (how == "another file") {
+        // Same size, same modification time: only the inode tells.
+        const QString copy = path("copy.txt");
+        write(copy, theirs);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(set).constData(), &st) == 0);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0) == 0);
+        QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(set).constData()) ==
+                0);
+    } else {
+        QVERIFY(QFile::remove(set));
+        QVERIFY(QFile::link(how == "link" ? other : path("nothing.txt"), set));
+    }
+    script_.replaced = EditorDialogs::Answer(answer);
+    script_.saveName = path("saved as.txt");
+    const bool saved = editor.save();
+    QCOMPARE(script_.asked.size(), 1);
+    if (how == "another file")
+        QCOMPARE(script_.asked.first(), "replaced " + set);
+    else
+        QCOMPARE(script_.asked.first(),
+                 "link " + set + " -> " + (how == "link" ? other : path("nothing.txt")));
+    QCOMPARE(readAll(other), theirs); // never written through
+    QCOMPARE(saved, answer == int(EditorDialogs::Answer::SaveToName) ||
+                        answer == int(EditorDialogs::Answer::SaveAs));
+    if (setHolds == "link") {
+        QVERIFY(QFileInfo(set).isSymLink());
+    } else {
+        QVERIFY(!QFileInfo(set).isSymLink());
+        QCOMPARE(readAll(set).startsWith("; mine\r\n"), setHolds == "mine");
+    }
+    if (setHolds == "mine") {
+        // The link's place taken with the set's own permissions.
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(set).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, how == "another file" ? st.st_mode & 07777 : mode_t(0640));
+        // And saved again without a question.
+        type(editor.textEdit(), "; again\n");
+        QVERIFY(editor.save());
+        QCOMPARE(script_.asked.size(), 1);
+    }
+    if (answer == int(EditorDialogs::Answer::SaveAs)) {
+        QVERIFY(readAll(path("saved as.txt")).startsWith("; mine\r\n"));
+        QCOMPARE(QString::fromStdString(editor.path()), path("saved as.txt"));
+    }
+    if (answer == int(EditorDialogs::Answer::Reload)) {
+        QVERIFY(!editor.hasUnsavedText());
+        QVERIFY(editor.textEdit()->toPlainText().contains("cat"));
+    }
+}
+
+// A change on disk that left the bytes as they were (a sync tool putting
+// the same file in place, a colleague's chmod) loses nothing: no question.
+void TestSetEditor::aChangeThatKeepsTheBytesIsNotAskedAbout() {
+    const QString set = path("synced.txt");
+    write(set, kSet);
+    SetEditor &editor = open(set);
+    type(editor.textEdit(), "; mine\n");
+    const QString copy = path("synced copy.txt");
+    write(copy, kSet);
+    QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(set).constData()) == 0);
+    QVERIFY(editor.save());
+    type(editor.textEdit(), "; again\n");
+    QVERIFY(::chmod(QFile::encodeName(set).constData(), 0600) == 0);
+    QVERIFY(editor.save());
+    QCOMPARE(script_.asked, QStringList{});
+    QVERIFY(readAll(set).startsWith("; mine\r\n; again\r\n"));
+}
+
+// The open file chosen in Save As under another spelling of its name (it
+// was opened by a relative one) is still the open file.
+void TestSetEditor::saveAsOntoTheOpenFileAsksAsSaveDoes() {
+    write(path("relative.txt"), kSet);
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(here); });
+    SetEditor &editor = open("relative.txt");
+    QCOMPARE(QString::fromStdString(editor.path()), QString("relative.txt"));
+    type(editor.textEdit(), "; mine\n");
+    const QByteArray theirs = kSet + "rAdded by another program.\n";
+    write(path("relative.txt"), theirs);
+    script_.saveName = path("relative.txt");
+    script_.changed = EditorDialogs::Answer::Cancel;
+    QVERIFY(!editor.saveAs());
+    QCOMPARE(script_.asked, QStringList{"changed relative.txt"});
+    QCOMPARE(readAll(path("relative.txt")), theirs);
+    script_.saveName = dir_.path() + "/./sub/../relative.txt";
+    QVERIFY(!editor.saveAs());
+    QCOMPARE(script_.asked.size(), 2);
+    QCOMPARE(readAll(path("relative.txt")), theirs);
+}
+
+void TestSetEditor::theStatusBarSaysHowTheSetWasSaved_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("a plain file") << "plain"
+                                  << "Saved \"%1\" as a new file put in the old one's place.";
+    QTest::newRow("a hard link") << "hard link"
+                                 << "Saved \"%1\" in place: the file has other names (hard "
+                                    "links), which a new file would part from it.";
+    QTest::newRow("a new set") << "new"
+                               << "Saved \"%1\" as a new file.";
+}
+
+void TestSetEditor::theStatusBarSaysHowTheSetWasSaved() {
+    QFETCH(QString, setup);
+    QFETCH(QString, words);
+    const QString set = path("way.txt");
+    QFile::remove(set);
+    QFile::remove(path("way, class 7b.txt"));
+    if (setup != "new")
+        write(set, kSet);
+    if (setup == "hard link")
+        QVERIFY(::link(QFile::encodeName(set).constData(),
+                       QFile::encodeName(path("way, class 7b.txt")).constData()) == 0);
+    SetEditor &editor = open(setup == "new" ? QString() : set);
+    type(editor.textEdit(), "; mine\n");
+    script_.saveName = set;
+    QVERIFY(editor.save());
+    QCOMPARE(editor.statusBar()->currentMessage(), words.arg(set));
+    if (setup == "hard link")
+        QCOMPARE(readAll(path("way, class 7b.txt")), readAll(set));
+}
+
+// Text kept when the editor was made to end is offered when the set is next
+// opened, and gone once saved, discarded or closed normally.
+void TestSetEditor::unsavedTextKeptIsOfferedAtTheNextOpen_data() {
+    QTest::addColumn<int>("answer");
+    using A = EditorDialogs::Answer;
+    QTest::newRow("recovered") << int(A::Recover);
+    QTest::newRow("discarded") << int(A::Discard);
+    QTest::newRow("cancelled") << int(A::Cancel);
+}
+
+void TestSetEditor::unsavedTextKeptIsOfferedAtTheNextOpen() {
+    QFETCH(int, answer);
+    const QString set = path("kept.txt");
+    const QString recovery = path(".kept.txt.kest4-recover");
+    QFile::remove(recovery);
+    write(set, kSet);
+    {
+        SetEditor &editor = open(set);
+        QVERIFY(editor.keepUnsavedText()); // nothing to keep: no file
+        QVERIFY(!QFile::exists(recovery));
+        type(editor.textEdit(), "; not yet saved, \u00e9t\u00e9\n");
+        QVERIFY(editor.keepUnsavedText());
+        QVERIFY(QFile::exists(recovery));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(recovery).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        editor_.reset(); // ended as a signal ends it: no close
+    }
+    QVERIFY(QFile::exists(recovery));
+    script_.recovery = EditorDialogs::Answer(answer);
+    SetEditor &editor = open(set);
+    QCOMPARE(script_.asked, QStringList{"recovery " + set});
+    QCOMPARE(readAll(set), kSet);
+    switch (EditorDialogs::Answer(answer)) {
+    case EditorDialogs::Answer::Recover:
+        QVERIFY(editor.textEdit()->toPlainText().startsWith("; not yet saved, \u00e9t\u00e9\n"));
+        QVERIFY(editor.hasUnsavedText());
+        QVERIFY(editor.windowTitle().startsWith(set));
+        QVERIFY(editor.isWindowModified());
+        // One undo goes back to the text on disk.
+        editor.textEdit()->undo();
+        QVERIFY(!editor.hasUnsavedText());
+        editor.textEdit()->redo();
+        QVERIFY(QFile::exists(recovery));
+        QVERIFY(editor.save());
+        QVERIFY(readAll(set).startsWith("; not yet saved, \xc3\xa9t\xc3\xa9\r\n; a set\r\n"));
+        QVERIFY(!QFile::exists(recovery));
+        break;
+    case EditorDialogs::Answer::Discard:
+        QVERIFY(!editor.hasUnsavedText());
+        QCOMPARE(QString::fromStdString(editor.path()), set);
+        QVERIFY(!QFile::exists(recovery));
+        break;
+    default:
+        // Neither: the set is not opened, and the text stays kept.
+        QVERIFY(editor.path().empty());
+        QVERIFY(QFile::exists(recovery));
+        QVERIFY(editor.openFile(QFile::encodeName(set).toStdString()) == false);
+        script_.recovery = EditorDialogs::Answer::Recover;
+        QVERIFY(editor.openFile(QFile::encodeName(set).toStdString()));
+        // A normal close, the text discarded: nothing left.
+        script_.unsaved = EditorDialogs::Answer::Discard;
+        QVERIFY(editor.close());
+        QVERIFY(!QFile::exists(recovery));
+        break;
+    }
+    QCOMPARE(readAll(set).startsWith("; not yet"), answer == int(EditorDialogs::Answer::Recover));
+}
+
+// The desktop's logout: asked about where the session manager lets the
+// editor ask, the text kept where it does not.
+void TestSetEditor::theSessionsEndAsksOrKeepsTheText_data() {
+    QTest::addColumn<bool>("mayAsk");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<bool>("kept");
+    using A = EditorDialogs::Answer;
+    QTest::newRow("no asking") << false << int(A::Cancel) << true << true;
+    QTest::newRow("asked, saved") << true << int(A::Save) << true << false;
+    QTest::newRow("asked, discarded") << true << int(A::Discard) << true << false;
+    QTest::newRow("asked, cancelled") << true << int(A::Cancel) << false << false;
+}
+
+void TestSetEditor::theSessionsEndAsksOrKeepsTheText() {
+    QFETCH(bool, mayAsk);
+    QFETCH(int, answer);
+    QFETCH(bool, ends);
+    QFETCH(bool, kept);
+    const QString set = path("session.txt");
+    const QString recovery = path(".session.txt.kest4-recover");
+    QFile::remove(recovery);
+    write(set, kSet);
+    SetEditor &editor = open(set);
+    QVERIFY(editor.sessionEnding(mayAsk)); // nothing unsaved: nothing asked, nothing kept
+    QVERIFY(!QFile::exists(recovery));
+    type(editor.textEdit(), "; unsaved\n");
+    script_.unsaved = EditorDialogs::Answer(answer);
+    QCOMPARE(editor.sessionEnding(mayAsk), ends);
+    QCOMPARE(script_.asked.size(), mayAsk ? 1 : 0);
+    QCOMPARE(QFile::exists(recovery), kept);
+    QCOMPARE(readAll(set).startsWith("; unsaved"), answer == int(EditorDialogs::Answer::Save));
+    if (kept)
+        QVERIFY(readAll(recovery).startsWith("; unsaved\n; a set\n"));
 }
 
 QTEST_MAIN(TestSetEditor)
