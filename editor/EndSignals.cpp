@@ -2,10 +2,13 @@
 // number into a socket, and the event loop reads it from there.
 #include "EndSignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <vector>
 
 #include <fcntl.h>
@@ -58,6 +61,40 @@ EndSignals::~EndSignals() {
     ::close(ends[0]);
     ::close(ends[1]);
     ends[0] = ends[1] = -1;
+}
+
+WindowTakenAway::WindowTakenAway(QWidget *window) : QObject(window), window_(window) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+WindowTakenAway::~WindowTakenAway() {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool WindowTakenAway::isDestroyed(const QByteArray &eventType, const void *message,
+                                  unsigned long long windowId) {
+    if (eventType != "xcb_generic_event_t" || !message || windowId == 0)
+        return false;
+    // X's DestroyNotify: type 17, then a sequence number, the window told
+    // and the window destroyed. Qt asks for it on its own windows.
+    struct DestroyNotify {
+        std::uint8_t type;
+        std::uint8_t pad;
+        std::uint16_t sequence;
+        std::uint32_t event;
+        std::uint32_t window;
+    };
+    const auto *notify = static_cast<const DestroyNotify *>(message);
+    return (notify->type & 0x7f) == 17 && notify->window == windowId;
+}
+
+bool WindowTakenAway::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+    // Only a window that has a native one is looked at: winId() would make it.
+    if (window_->testAttribute(Qt::WA_WState_Created) &&
+        isDestroyed(eventType, message, static_cast<unsigned long long>(window_->winId())))
+        // Not from within the delivery of the event.
+        QMetaObject::invokeMethod(this, &WindowTakenAway::taken, Qt::QueuedConnection);
+    return false;
 }
 
 } // namespace kest4

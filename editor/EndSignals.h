@@ -4,11 +4,13 @@
 // (SIGTERM, SIGHUP, SIGINT), delivered in the event loop, where the editor
 // can still keep its text, instead of ending the process at once.
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 
 #include <initializer_list>
 
 class QSocketNotifier;
+class QWidget;
 
 namespace kest4 {
 
@@ -25,6 +27,27 @@ signals:
 
 private:
     QSocketNotifier *notifier_ = nullptr;
+};
+
+// Another program (a window manager's "destroy", a script) taking the
+// window away from under the editor: on X the process would run on with no
+// window, its unsaved text out of reach.
+class WindowTakenAway : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+
+public:
+    explicit WindowTakenAway(QWidget *window);
+    ~WindowTakenAway() override;
+    // Whether a native event says the window's own native window is gone.
+    static bool isDestroyed(const QByteArray &eventType, const void *message,
+                            unsigned long long windowId);
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+signals:
+    void taken();
+
+private:
+    QWidget *window_;
 };
 
 } // namespace kest4

@@ -11,6 +11,20 @@
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+// The editor while it runs, for the one way out Qt gives no event for: the
+// connection to the X server broken (the client killed by xkill, the server
+// gone), where Qt ends the process with exit().
+kest4::SetEditor *running = nullptr;
+
+void keepTextAtExit() {
+    if (running)
+        running->keepUnsavedText();
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
     // As the drill: with no session bus given, none is started on the display.
     if (const auto bus = kest4::sessionBusAddress(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
@@ -26,23 +40,32 @@ int main(int argc, char **argv) {
     kest4::SetEditor editor;
 
     // Asked to end by a signal (the desktop's shutdown, a closed terminal,
-    // Ctrl+C): the unsaved text is kept beside the set, then the editor
-    // ends, as a signal would have ended it. Whatever question is open at
-    // that moment is answered Cancel.
-    int endedBy = 0;
-    kest4::EndSignals ending({SIGTERM, SIGHUP, SIGINT});
-    QObject::connect(&ending, &kest4::EndSignals::received, &editor, [&](int signalNumber) {
-        if (endedBy != 0)
+    // Ctrl+C), or the window taken away by another program: the unsaved
+    // text is kept beside the set, then the editor ends. Whatever question
+    // is open at that moment is answered Cancel.
+    int endedWith = 0;
+    const auto endNow = [&](int status) {
+        if (endedWith != 0)
             return;
-        endedBy = signalNumber;
+        endedWith = status;
         editor.keepUnsavedText();
-        QCoreApplication::exit(128 + signalNumber);
-    });
+        QCoreApplication::exit(status);
+    };
+    kest4::EndSignals ending({SIGTERM, SIGHUP, SIGINT});
+    QObject::connect(&ending, &kest4::EndSignals::received, &editor,
+                     [&](int signalNumber) { endNow(128 + signalNumber); });
+    auto *takenAway = new kest4::WindowTakenAway(&editor);
+    QObject::connect(takenAway, &kest4::WindowTakenAway::taken, &editor, [&] { endNow(1); });
+    running = &editor;
+    std::atexit(keepTextAtExit);
 
     if (!file.empty())
         editor.openFile(file);
-    if (endedBy != 0)
-        return 128 + endedBy;
-    editor.show();
-    return app.exec();
+    int status = endedWith;
+    if (status == 0) {
+        editor.show();
+        status = app.exec();
+    }
+    running = nullptr;
+    return status;
 }

@@ -1,6 +1,7 @@
 // The set editor's window offscreen, as a teacher uses it: typing, the
 // findings and their lines, the preview, saving, and what it never does.
 #include "../FileSnapshot.h"
+#include "EndSignals.h"
 #include "Inspection.h"
 #include "PhraseLabel.h"
 #include "SetEditor.h"
@@ -177,6 +178,7 @@ private slots:
     void unsavedTextKeptIsOfferedAtTheNextOpen();
     void theSessionsEndAsksOrKeepsTheText_data();
     void theSessionsEndAsksOrKeepsTheText();
+    void theWindowTakenAwayIsToldByXsDestroyNotify();
 
 private:
     QTemporaryDir home_;
@@ -934,6 +936,29 @@ void TestSetEditor::theSessionsEndAsksOrKeepsTheText() {
     QCOMPARE(readAll(set).startsWith("; unsaved"), answer == int(EditorDialogs::Answer::Save));
     if (kept)
         QVERIFY(readAll(recovery).startsWith("; unsaved\n; a set\n"));
+}
+
+// What X says when another program destroys a window: only the editor's
+// own window, by its id, counts.
+void TestSetEditor::theWindowTakenAwayIsToldByXsDestroyNotify() {
+    struct Event {
+        std::uint8_t type;
+        std::uint8_t pad;
+        std::uint16_t sequence;
+        std::uint32_t event;
+        std::uint32_t window;
+        std::uint8_t rest[20];
+    };
+    const Event destroyed{17, 0, 1, 0x200006, 0x200006, {}};
+    const Event sent{17 | 0x80, 0, 1, 0x200006, 0x200006, {}};
+    const Event another{17, 0, 1, 0x200006, 0x200009, {}};
+    const Event unmapped{18, 0, 1, 0x200006, 0x200006, {}};
+    QVERIFY(WindowTakenAway::isDestroyed("xcb_generic_event_t", &destroyed, 0x200006));
+    QVERIFY(WindowTakenAway::isDestroyed("xcb_generic_event_t", &sent, 0x200006));
+    QVERIFY(!WindowTakenAway::isDestroyed("xcb_generic_event_t", &another, 0x200006));
+    QVERIFY(!WindowTakenAway::isDestroyed("xcb_generic_event_t", &unmapped, 0x200006));
+    QVERIFY(!WindowTakenAway::isDestroyed("windows_generic_MSG", &destroyed, 0x200006));
+    QVERIFY(!WindowTakenAway::isDestroyed("xcb_generic_event_t", &destroyed, 0));
 }
 
 QTEST_MAIN(TestSetEditor)
