@@ -283,11 +283,12 @@ InPlaceCause giveWhatTheOldFileIs(int fd, const struct stat &old, const std::str
             return InPlaceCause::Owner;
     }
     // After the owner: a change of owner clears set-user-ID.
-    const mode_t mode = options.mode ? static_cast<mode_t>(*options.mode) : (old.st_mode & 07777);
-    if (::fchmod(fd, mode) != 0)
-        return InPlaceCause::Attributes;
-    if (options.mode)
-        return InPlaceCause::None; // a file of the editor's own: nothing else to keep
+    if (options.mode) // a file of the editor's own: nothing else to keep
+        return ::fchmod(fd, static_cast<mode_t>(*options.mode)) == 0 ? InPlaceCause::None
+                                                                     : InPlaceCause::Attributes;
+    // A file system that keeps no permission bits (a FAT stick) refuses;
+    // what counts is whether the new file ends with the old one's bits.
+    static_cast<void>(::fchmod(fd, old.st_mode & 07777));
 
     // The attributes as the old file has them, and no other (a folder's
     // default ACL gives a new file one the old file may not have). The ACL

@@ -907,9 +907,9 @@ bool SetEditor::writeTo(std::string path, bool asUtf8) {
     path_ = path;
     // The stamp of the name as it now stands (a link kept a link), with the
     // file as written, so that a change right after the save is still seen.
-    stamp_ = stampOf(path);
-    if (stamp_ && result.stamp && !stamp_->isLink)
-        stamp_ = result.stamp;
+    stamp_ = result.stamp;
+    if (const std::optional<FileStamp> name = stampOf(path); name && name->isLink)
+        stamp_ = name;
     edit_->document()->setModified(false);
     markRemoved_ = false;
     updateTitle();

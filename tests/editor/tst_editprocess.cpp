@@ -204,7 +204,8 @@ bool TestEditProcess::startEditor() {
     // Whatever the test's own umask, the kept text may be readable by its
     // owner alone: none would take away what the editor forgot to.
     editor_->setChildProcessModifier([] { ::umask(0); });
-    editor_->start(QStringLiteral(KEST4_EDIT_PROGRAM), {setPath()});
+    // Named as in a terminal, in the set's folder.
+    editor_->start(QStringLiteral(KEST4_EDIT_PROGRAM), {QFileInfo(setPath()).fileName()});
     return editor_->waitForStarted();
 }
 
@@ -236,7 +237,12 @@ bool TestEditProcess::xdotool(const QStringList &arguments, QByteArray *output) 
     }
     if (output)
         *output = tool.readAllStandardOutput();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0)
+        return true;
+    // A search that finds nothing fails quietly.
+    if (const QByteArray errors = tool.readAllStandardError(); !errors.isEmpty())
+        qWarning("xdotool %s: %s", qPrintable(arguments.join(' ')), errors.constData());
+    return false;
 }
 
 QStringList TestEditProcess::windows(const QString &pattern) {
@@ -299,7 +305,7 @@ bool TestEditProcess::typeLines(const QString &window, const QStringList &lines)
         return false;
     // xdotool types a '\n' as no key the editor takes for a line end.
     for (const QString &line : lines)
-        if (!press(window, {"Return"}) || !xdotool({"type", "--delay", "10", line}))
+        if (!press(window, {"Return"}) || !xdotool({"type", "--delay", "10", "--", line}))
             return false;
     return true;
 }

@@ -168,7 +168,7 @@ QString toolSays(const QString &program, const QStringList &arguments) {
     return QString::fromLocal8Bit(tool.readAllStandardOutput() + tool.readAllStandardError());
 }
 QString aclOf(const QString &path) {
-    return toolSays("getfacl", {"--omit-header", "--absolute-names", path});
+    return toolSays("getfacl", {"--omit-header", "--absolute-names", "--numeric", path});
 }
 QString attributesOf(const QString &path) {
     return toolSays("getfattr", {"--dump", "--match=-", "--absolute-names", path});
