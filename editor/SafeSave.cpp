@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <vector>
@@ -13,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -25,6 +29,12 @@ constexpr std::string_view kNotAFile =
     "Something other than a file (a device, a pipe, a socket) stands where the file should be.";
 constexpr std::string_view kLeftoverMark = ".kest4-";
 constexpr std::size_t kLeftoverRandom = 12;
+// File systems whose locks another mount or host may not see (statfs f_type).
+constexpr long kFuseMagic = 0x65735546;
+constexpr long kNfsMagic = 0x6969;
+constexpr long kSmbMagic = 0x517B;
+constexpr long kSmb2Magic = 0xFE534D42;
+constexpr long kCifsMagic = 0xFF534D42;
 
 // Where in a save a failure came: what "permission denied" or "no such
 // file" refers to.
@@ -324,6 +334,15 @@ void removeLeftovers(int folder) {
         ::close(listFd);
         return;
     }
+    // On FUSE and network file systems a lock may be kept per mount or per
+    // host, so a save through another mount or machine may not be seen to
+    // hold its file: there only files an hour old are taken for killed.
+    struct statfs where {};
+    const bool locksLocal = ::fstatfs(listFd, &where) == 0 && where.f_type != kFuseMagic &&
+                            where.f_type != kNfsMagic && where.f_type != kSmbMagic &&
+                            where.f_type != kSmb2Magic && where.f_type != kCifsMagic;
+    const std::int64_t hourAgo =
+        (static_cast<std::int64_t>(std::time(nullptr)) - 3600) * 1'000'000'000;
     std::vector<std::string> leftovers;
     while (const struct dirent *entry = ::readdir(list))
         if (isSaveLeftoverName(entry->d_name))
@@ -332,7 +351,8 @@ void removeLeftovers(int folder) {
     for (const std::string &name : leftovers) {
         struct stat st {};
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            (!locksLocal && nanoseconds(st.st_mtim) > hourAgo))
             continue;
         int fd = ::openat(folder, name.c_str(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -416,10 +436,16 @@ SaveResult saveInPlace(int folder, const std::string &name, const struct stat &e
     }
     if (error != 0) {
         SaveResult result = failed(reasonFor(error, Step::Write));
-        if (rewrite(fd.get(), old, {}) != 0 || ::fsync(fd.get()) != 0) {
+        result.way = SaveWay::InPlace;
+        result.cause = cause;
+        // Writing the old bytes back needs room too, which a copy-on-write
+        // file system or a quota may not give: what the file holds decides.
+        std::string now;
+        if ((rewrite(fd.get(), old, {}) != 0 || ::fsync(fd.get()) != 0) &&
+            (readAll(fd.get(), now) != 0 || now != old)) {
             result.fileKept = false;
             result.reason += " The old text could not be written back either: the file on disk "
-                             "may be incomplete.";
+                             "may be part old, part new.";
         }
         return result;
     }
@@ -659,8 +685,48 @@ std::string recoveryPathFor(const std::string &setPath) {
     return setPath.substr(0, name) + "." + setPath.substr(name) + ".kest4-recover";
 }
 
-SaveResult writeRecovery(const std::string &setPath, std::string_view text) {
-    const std::string path = recoveryPathFor(setPath);
+std::string recoveryFolder() {
+    const char *state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + "/kest4-edit";
+    const char *home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/state/kest4-edit";
+    return {};
+}
+
+std::string fallbackRecoveryPathFor(const std::string &setPath) {
+    const std::string folder = recoveryFolder();
+    if (folder.empty() || setPath.empty())
+        return {};
+    std::error_code error;
+    const std::string absolute =
+        std::filesystem::absolute(std::filesystem::path(setPath), error).lexically_normal();
+    // FNV-1a: the same name for the same path in every build.
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (const char c : error ? setPath : absolute)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (int i = 0; i < 16; ++i, hash >>= 4)
+        hex.push_back(kHex[hash & 0xF]);
+    const std::size_t slash = setPath.rfind('/') + 1;
+    return folder + "/" + setPath.substr(slash, 128) + "-" + hex + ".kest4-recover";
+}
+
+bool makeRecoveryFolder() {
+    const std::string folder = recoveryFolder();
+    if (folder.empty())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+SaveResult writeRecoveryFile(const std::string &path, std::string_view text) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()))
         return failed("Another user's file, or something other than a file, stands at " + path +
@@ -672,8 +738,9 @@ SaveResult writeRecovery(const std::string &setPath, std::string_view text) {
     return saveFile(path, text, options);
 }
 
-std::optional<std::string> readRecovery(const std::string &setPath) {
-    const std::string path = recoveryPathFor(setPath);
+std::optional<std::string> readRecoveryFile(const std::string &path) {
+    if (path.empty())
+        return std::nullopt;
     FileDescriptor fd(
         ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
@@ -686,11 +753,75 @@ std::optional<std::string> readRecovery(const std::string &setPath) {
     return text;
 }
 
-void removeRecovery(const std::string &setPath) {
-    const std::string path = recoveryPathFor(setPath);
+void removeRecoveryFile(const std::string &path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+    if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
         ::unlink(path.c_str());
+}
+
+SaveResult writeRecovery(const std::string &setPath, std::string_view text, std::string *where) {
+    std::string path = recoveryPathFor(setPath);
+    SaveResult result = writeRecoveryFile(path, text);
+    if (!result.saved) {
+        // Not beside the set: in the user's own folder, and not left stale.
+        const std::string fallback = fallbackRecoveryPathFor(setPath);
+        if (!fallback.empty() && makeRecoveryFolder()) {
+            SaveResult there = writeRecoveryFile(fallback, text);
+            if (there.saved) {
+                result = there;
+                path = fallback;
+            }
+        }
+    } else {
+        removeRecoveryFile(fallbackRecoveryPathFor(setPath));
+    }
+    if (where)
+        *where = result.saved ? path : std::string();
+    return result;
+}
+
+std::optional<std::string> readRecovery(const std::string &setPath) {
+    if (std::optional<std::string> beside = readRecoveryFile(recoveryPathFor(setPath)))
+        return beside;
+    return readRecoveryFile(fallbackRecoveryPathFor(setPath));
+}
+
+void removeRecovery(const std::string &setPath) {
+    removeRecoveryFile(recoveryPathFor(setPath));
+    removeRecoveryFile(fallbackRecoveryPathFor(setPath));
+}
+
+std::string newUntitledRecoveryPath() {
+    const std::string folder = recoveryFolder();
+    if (folder.empty())
+        return {};
+    const std::time_t now = std::time(nullptr);
+    char stamp[32] = {};
+    struct tm local {};
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", ::localtime_r(&now, &local));
+    return folder + "/untitled-" + stamp + "-" + std::to_string(::getpid()) + ".kest4-recover";
+}
+
+std::vector<std::string> untitledRecoveries() {
+    std::vector<std::pair<std::int64_t, std::string>> found;
+    const std::string folder = recoveryFolder();
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        struct stat st {};
+        if (!name.starts_with("untitled-") || !name.ends_with(".kest4-recover") ||
+            ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        found.emplace_back(nanoseconds(st.st_mtim), it->path().string());
+    }
+    std::sort(found.begin(), found.end(), std::greater<>());
+    std::vector<std::string> paths;
+    for (auto &[time, path] : found)
+        paths.push_back(std::move(path));
+    return paths;
 }
 
 } // namespace kest4

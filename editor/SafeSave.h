@@ -1,9 +1,8 @@
 #pragma once
 
-// Writing a set so that a failure at any point leaves the old file whole,
-// and so that what the file is besides its bytes (its other names, owner,
-// group, permissions, ACL and extended attributes) stays as it was.
-// Standard C++ and POSIX (Linux) only.
+// Writing a set so that a failure leaves the old file whole, and so that what the file is besides
+// its bytes (its other names, owner, group, permissions, ACL and extended attributes) stays as it
+// was. Standard C++ and POSIX (Linux) only.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kest4 {
 
@@ -118,8 +118,13 @@ struct SaveOptions {
 // - in place, where that new file would part hard links, lose the owner,
 //   group, permissions or attributes, or cannot be made or renamed (a folder
 //   we may not write, a sticky folder and another's file): the old bytes are
-//   read and held, the new ones written over them, the file cut to length
-//   and synced; on any failure the old bytes are written back.
+//   read and held, room for the new ones asked for, the new bytes written
+//   over the old, the file cut to length and synced; on any failure the old
+//   bytes are written back. A file system that has no room even for those
+//   (a copy-on-write one, a quota) may leave the file part old, part new:
+//   the result says so (`fileKept` false). Nor does a crash or a kill in the
+//   middle of the write leave it whole: in place is only for files a new
+//   one would lose something of.
 // On a failure the reason names the cause: a full disk or quota, a
 // read-only file system, permission denied, a name too long, the folder
 // gone, something other than a regular file at `path`. Before it writes, a
@@ -135,11 +140,37 @@ bool isSaveLeftoverName(std::string_view name);
 // to end (a signal, the session's end), ".NAME.kest4-recover" beside it,
 // readable by its owner alone.
 std::string recoveryPathFor(const std::string &setPath);
-// Writes it, replacing an earlier one of ours; never writes a file of
-// another user's, nor through a link.
-SaveResult writeRecovery(const std::string &setPath, std::string_view text);
-// The text of the set's recovery file, if there is one of ours.
+// Where the text goes when it cannot go beside the set (a folder the
+// teacher may not write in), and where a set never saved keeps its text:
+// $XDG_STATE_HOME/kest4-edit, else ~/.local/state/kest4-edit; empty when
+// neither is known.
+std::string recoveryFolder();
+// The name there for a set: its own name and a hash of its absolute path.
+std::string fallbackRecoveryPathFor(const std::string &setPath);
+// Writes the set's recovery file beside it, else in the recovery folder
+// (made for it, owner-only); `where` is told which.
+SaveResult writeRecovery(const std::string &setPath, std::string_view text,
+                         std::string *where = nullptr);
+// The text kept for a set, beside it or in the recovery folder, if any of
+// ours is there.
 std::optional<std::string> readRecovery(const std::string &setPath);
+// Removes what is kept for a set, in both places.
 void removeRecovery(const std::string &setPath);
+
+// A set never saved: its text is kept in the recovery folder under a name
+// of its own, "untitled-TIME-PID.kest4-recover".
+std::string newUntitledRecoveryPath();
+// Makes the recovery folder where it is not there yet, the user's alone;
+// false when it cannot be made or is not the user's own folder.
+bool makeRecoveryFolder();
+// Those there, the newest first.
+std::vector<std::string> untitledRecoveries();
+
+// One recovery file by its own path: written replacing an earlier one of
+// ours (never another user's file, nor through a link, never in place), read
+// only when ours, removed only when ours.
+SaveResult writeRecoveryFile(const std::string &path, std::string_view text);
+std::optional<std::string> readRecoveryFile(const std::string &path);
+void removeRecoveryFile(const std::string &path);
 
 } // namespace kest4

@@ -631,17 +631,46 @@ bool SetEditor::openFile(const std::string &path) {
     setOpened(std::move(opened), path);
     stamp_ = stamp;
     savedHash_ = hash;
-    if (kept && !readOnly()) {
-        // One step of undo back to the text on disk.
-        QTextCursor all(edit_->document());
-        all.select(QTextCursor::Document);
-        all.insertText(fromUtf8(*kept));
-        edit_->moveCursor(QTextCursor::Start);
-        statusBar()->showMessage(tr("The unsaved text kept for \"%1\" is recovered; save it to "
-                                    "keep it.")
-                                     .arg(nameOf(path)));
-    }
+    if (kept && !readOnly())
+        showRecovered(*kept, nameOf(path));
     return true;
+}
+
+void SetEditor::showRecovered(const std::string &text, const QString &name) {
+    // One step of undo back to the text as it was.
+    QTextCursor all(edit_->document());
+    all.select(QTextCursor::Document);
+    all.insertText(fromUtf8(text));
+    edit_->moveCursor(QTextCursor::Start);
+    statusBar()->showMessage(
+        tr("The unsaved text kept for \"%1\" is recovered; save it to keep it.").arg(name));
+}
+
+bool SetEditor::offerUntitledRecovery() {
+    const std::vector<std::string> kept = untitledRecoveries();
+    if (kept.empty() || !path_.empty() || hasUnsavedText())
+        return false;
+    const std::optional<std::string> text = readRecoveryFile(kept.front());
+    if (!text)
+        return false;
+    switch (dialogs_->recoveryFound(this, tr("a new set"))) {
+    case EditorDialogs::Answer::Recover:
+        untitledRecovery_ = kept.front();
+        showRecovered(*text, tr("a new set"));
+        return true;
+    case EditorDialogs::Answer::Discard:
+        removeRecoveryFile(kept.front());
+        return false;
+    default:
+        return false;
+    }
+}
+
+void SetEditor::forgetKeptText() {
+    if (!path_.empty())
+        removeRecovery(path_);
+    removeRecoveryFile(untitledRecovery_);
+    untitledRecovery_.clear();
 }
 
 bool SetEditor::hasUnsavedText() const {
@@ -651,15 +680,28 @@ bool SetEditor::hasUnsavedText() const {
 bool SetEditor::keepUnsavedText() {
     if (!hasUnsavedText() || readOnly())
         return true;
-    if (path_.empty()) {
-        std::fprintf(stderr, "kest4-edit: the new set was never saved, so its text is lost.\n");
-        return false;
-    }
     const QByteArray text = edit_->shownText().toUtf8();
-    const SaveResult kept = writeRecovery(path_, std::string_view(text.constData(), text.size()));
-    if (!kept.saved)
-        std::fprintf(stderr, "kest4-edit: the unsaved text of %s cannot be kept in %s: %s\n",
-                     path_.c_str(), recoveryPathFor(path_).c_str(), kept.reason.c_str());
+    const std::string_view bytes(text.constData(), static_cast<std::size_t>(text.size()));
+    std::string where;
+    SaveResult kept;
+    if (path_.empty()) {
+        // A set never saved has no folder of its own: the user's state folder.
+        if (untitledRecovery_.empty())
+            untitledRecovery_ = newUntitledRecoveryPath();
+        if (untitledRecovery_.empty() || !makeRecoveryFolder())
+            kept.reason = "There is no folder of the user's own to keep it in.";
+        else
+            kept = writeRecoveryFile(untitledRecovery_, bytes);
+        where = untitledRecovery_;
+    } else {
+        kept = writeRecovery(path_, bytes, &where);
+    }
+    if (kept.saved)
+        std::fprintf(stderr, "kest4-edit: the unsaved text of %s is kept in %s\n",
+                     path_.empty() ? "a new set" : path_.c_str(), where.c_str());
+    else
+        std::fprintf(stderr, "kest4-edit: the unsaved text of %s cannot be kept: %s\n",
+                     path_.empty() ? "a new set" : path_.c_str(), kept.reason.c_str());
     return kept.saved;
 }
 
@@ -675,8 +717,7 @@ bool SetEditor::sessionEnding(bool mayAsk) {
         return save(); // which removes what was kept
     // Discarded, or the end cancelled and the teacher still at work: nothing
     // to recover.
-    if (!path_.empty())
-        removeRecovery(path_);
+    forgetKeptText();
     return answer == EditorDialogs::Answer::Discard;
 }
 
@@ -736,8 +777,7 @@ bool SetEditor::maybeKeep() {
         return save();
     case EditorDialogs::Answer::Discard:
         // Discarded: nor is any text kept for it wanted any more.
-        if (!path_.empty())
-            removeRecovery(path_);
+        forgetKeptText();
         return true;
     default:
         return false;
@@ -899,8 +939,7 @@ bool SetEditor::writeTo(std::string path, bool asUtf8) {
     }
     // The text is saved: what was kept of it when the editor was made to
     // end is not needed any more.
-    if (!path_.empty())
-        removeRecovery(path_);
+    forgetKeptText();
     // What was written is now the file as opened: its lines keep these bytes.
     opened_ = std::make_shared<const SetText>(SetText::fromBytes(bytes));
     savedHash_ = std::hash<std::string>{}(bytes);
@@ -1027,8 +1066,7 @@ void SetEditor::closeEvent(QCloseEvent *event) {
         return;
     }
     // A normal close: saved or discarded, nothing left to recover.
-    if (!path_.empty())
-        removeRecovery(path_);
+    forgetKeptText();
     event->accept();
 }
 

@@ -100,6 +100,9 @@ public:
     // The desktop session ends: asks about unsaved text where `mayAsk`,
     // else keeps it. False: the teacher cancelled the end.
     bool sessionEnding(bool mayAsk);
+    // At a start without a file: offers the text of a new set that was
+    // kept when the editor was last made to end. False: none, or declined.
+    bool offerUntitledRecovery();
     // The result of the last check of the text as it stands, if any.
     std::shared_ptr<const SetCheckResult> lastCheck() const { return lastCheck_; }
 
@@ -119,6 +122,9 @@ private:
     bool isOpenFile(const std::string &path) const;
     // Whether the file at the set's name holds the bytes opened or last saved.
     bool holdsTheSavedBytes(const std::string &path) const;
+    // The text kept for the set is not wanted any more: saved or discarded.
+    void forgetKeptText();
+    void showRecovered(const std::string &text, const QString &name);
     void showCheck(std::shared_ptr<const SetCheckResult> result);
     void goToFinding(QTreeWidgetItem *item);
     void nextFinding(int step);
@@ -131,7 +137,8 @@ private:
     std::string readOnlyReason_;
     bool markRemoved_ = false; // the byte-order mark is left out, not yet saved
     std::optional<FileStamp> stamp_;
-    std::size_t savedHash_ = 0; // of the bytes opened or last saved
+    std::size_t savedHash_ = 0;    // of the bytes opened or last saved
+    std::string untitledRecovery_; // where the text of a set never saved is kept
     SetTextEdit *edit_;
     QTreeWidget *findings_;
     QLabel *verdict_;

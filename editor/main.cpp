@@ -61,6 +61,8 @@ int main(int argc, char **argv) {
 
     if (!file.empty())
         editor.openFile(file);
+    else
+        editor.offerUntitledRecovery();
     int status = endedWith;
     if (status == 0) {
         editor.show();

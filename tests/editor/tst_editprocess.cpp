@@ -90,6 +90,7 @@ private slots:
     void aSignalWithNothingUnsavedKeepsNothing();
     void theNextOpenOffersTheKeptText_data();
     void theNextOpenOffersTheKeptText();
+    void aSignalWhileOfferingLeavesTheKeptText();
     void aCloseLeavesNoKeptText_data();
     void aCloseLeavesNoKeptText();
 
@@ -461,20 +462,42 @@ void TestEditProcess::theNextOpenOffersTheKeptText() {
     }
 }
 
+void TestEditProcess::aSignalWhileOfferingLeavesTheKeptText() {
+    QVERIFY(leaveKeptText());
+    const FileState set = stateOf(setPath());
+    const FileState kept = stateOf(keptPath());
+    QVERIFY(startEditor());
+    QVERIFY(!waitForWindow(kQuestion).isEmpty());
+    // Answered Cancel: the editor ends before its window is shown.
+    ::kill(static_cast<pid_t>(editor_->processId()), SIGHUP);
+    QVERIFY(editorEnded(128 + SIGHUP));
+    QVERIFY(stateOf(setPath()) == set);
+    QVERIFY(stateOf(keptPath()) == kept);
+    QCOMPARE(entries(folder_), QStringList({".set.txt.kest4-recover", "set.txt"}));
+}
+
 void TestEditProcess::aCloseLeavesNoKeptText_data() {
     QTest::addColumn<bool>("recovered");
+    QTest::addColumn<QStringList>("keys");
+    // The answer to the question whether to save; none where nothing is
+    // unsaved and Quit asks nothing.
     QTest::addColumn<QStringList>("answer");
     QTest::addColumn<QByteArray>("setAfter");
-    QTest::newRow("typed, Discard") << false << kDiscardUnsaved << kSet;
+    QTest::newRow("typed, Discard") << false << QStringList() << kDiscardUnsaved << kSet;
     // Save is the default button.
-    QTest::newRow("typed, Save") << false << QStringList{"Return"} << kSaved;
+    QTest::newRow("typed, Save") << false << QStringList() << QStringList{"Return"} << kSaved;
     // A close that discards the recovered text discards what was kept too.
-    QTest::newRow("recovered, Discard") << true << kDiscardUnsaved << kSet;
-    QTest::newRow("recovered, Save") << true << QStringList{"Return"} << kSaved;
+    QTest::newRow("recovered, Discard") << true << QStringList() << kDiscardUnsaved << kSet;
+    QTest::newRow("recovered, Save") << true << QStringList() << QStringList{"Return"} << kSaved;
+    // The recovered text is one step of undo: undone, the set is as on
+    // disk, and nothing is kept for it either.
+    QTest::newRow("recovered, undone")
+        << true << QStringList{"ctrl+z"} << QStringList() << kSet;
 }
 
 void TestEditProcess::aCloseLeavesNoKeptText() {
     QFETCH(bool, recovered);
+    QFETCH(QStringList, keys);
     QFETCH(QStringList, answer);
     QFETCH(QByteArray, setAfter);
     QString window;
@@ -486,18 +509,24 @@ void TestEditProcess::aCloseLeavesNoKeptText() {
         QVERIFY(press(question, {"alt+r"}));
         window = waitForWindow(kMainWindow);
         QVERIFY(!window.isEmpty());
+        QVERIFY(waitForTitle(window, kModifiedTitle));
     } else {
         QVERIFY(startEditor());
         window = waitForWindow(kMainWindow);
         QVERIFY(!window.isEmpty());
         QVERIFY(typeLines(window, kTyped));
     }
+    if (!keys.isEmpty()) {
+        QVERIFY(press(window, keys));
+        QVERIFY(settle(window));
+    }
+    QVERIFY(waitForTitle(window, answer.isEmpty() ? kMainTitle : kModifiedTitle));
     QVERIFY(press(window, {"ctrl+q"}));
-    // The question comes only once the keys before it are taken.
-    const QString question = waitForWindow(kQuestion);
-    QVERIFY(!question.isEmpty());
-    QCOMPARE(title(window), kModifiedTitle);
-    QVERIFY(press(question, answer));
+    if (!answer.isEmpty()) {
+        const QString question = waitForWindow(kQuestion);
+        QVERIFY(!question.isEmpty());
+        QVERIFY(press(question, answer));
+    }
     QVERIFY(editorEnded(0));
     QCOMPARE(entries(folder_), QStringList{"set.txt"});
     QCOMPARE(readAll(setPath()), setAfter);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,6 +203,11 @@ class TestSafeSave : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // Kept text that cannot go beside a set goes here, not to the home.
+        QVERIFY(state_.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
+    }
     void init() { ::umask(022); }
     void failureLeavesTheFileWhole_data();
     void failureLeavesTheFileWhole();
@@ -221,6 +227,11 @@ private slots:
     void aKilledSaveLeavesTheFileWholeAndNothingBehind();
     void leftoversOfOthersAndOfRunningSavesAreKept();
     void theRecoveryFileIsTheOwnersAlone();
+    void keptTextGoesToTheStateFolderWhereItCannotGoBeside_data();
+    void keptTextGoesToTheStateFolderWhereItCannotGoBeside();
+
+private:
+    QTemporaryDir state_;
 };
 
 void TestSafeSave::failureLeavesTheFileWhole_data() {
@@ -840,19 +851,83 @@ void TestSafeSave::theRecoveryFileIsTheOwnersAlone() {
     // never read, never removed.
     const QString elsewhere = temp.filePath("elsewhere.txt");
     writeFile(elsewhere, "rA colleague's set.\n");
+    // Beside the set, that is: the text goes to the user's state folder.
     QVERIFY(QFile::link(elsewhere, recovery));
-    QVERIFY(!writeRecovery(set, "rUnsaved.\n").saved);
-    QVERIFY(!readRecovery(set));
+    QVERIFY(!writeRecoveryFile(toStd(recovery), "rUnsaved.\n").saved);
+    QVERIFY(!readRecoveryFile(toStd(recovery)));
+    removeRecoveryFile(toStd(recovery));
+    std::string where;
+    QVERIFY(writeRecovery(set, "rUnsaved.\n", &where).saved);
+    QCOMPARE(where, fallbackRecoveryPathFor(set));
+    QCOMPARE(readRecovery(set).value_or("<none>"), std::string("rUnsaved.\n"));
     removeRecovery(set);
+    QVERIFY(!readRecovery(set));
     QVERIFY(QFileInfo(recovery).isSymLink());
     QCOMPARE(readFile(elsewhere), QByteArray("rA colleague's set.\n"));
     QVERIFY(QFile::remove(recovery));
     writeFile(recovery, "rPlanted.\n", 0600);
     QVERIFY(chown(recovery, kColleague.uid, kColleague.gid));
-    QVERIFY(!writeRecovery(set, "rUnsaved.\n").saved);
+    QVERIFY(!writeRecoveryFile(toStd(recovery), "rUnsaved.\n").saved);
     QVERIFY(!readRecovery(set));
     removeRecovery(set);
     QCOMPARE(readFile(recovery), QByteArray("rPlanted.\n"));
+}
+
+void TestSafeSave::keptTextGoesToTheStateFolderWhereItCannotGoBeside_data() {
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a name too long for the recovery file beside it") << "long name";
+    QTest::newRow("a folder the teacher may not write in") << "folder";
+}
+
+void TestSafeSave::keptTextGoesToTheStateFolderWhereItCannotGoBeside() {
+    QFETCH(QString, why);
+    QTemporaryDir temp;
+    QVERIFY(chmod(temp.path(), 0755));
+    const QString sets = temp.filePath("sets");
+    const QString state = temp.filePath("state");
+    QVERIFY(QDir().mkdir(sets) && QDir().mkdir(state));
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    const auto back = qScopeGuard([&] { qputenv("XDG_STATE_HOME", savedState); });
+    const QString set = sets + "/" + (why == "long name" ? QString(250, 'n') : "set.txt");
+    writeFile(set, kOldText, 0666);
+    const User &who = why == "folder" ? kTeacher : kRoot;
+    if (why == "folder")
+        QVERIFY(chown(state, kTeacher.uid, kTeacher.gid));
+
+    bool ran = false;
+    std::string where;
+    const SaveResult kept = saveAsUser(
+        who,
+        [&] {
+            SaveResult r = writeRecovery(toStd(set), "rKept.\n", &where);
+            // Read back and its place told as that user.
+            if (r.saved && (readRecovery(toStd(set)) != "rKept.\n" ||
+                            where != fallbackRecoveryPathFor(toStd(set))))
+                r = {false, "read back otherwise, or kept at " + where};
+            return r;
+        },
+        ran);
+    if (!ran)
+        QSKIP(qPrintable("cannot save as another user: " + QString::fromStdString(kept.reason)));
+    QVERIFY2(kept.saved, kept.reason.c_str());
+    QCOMPARE(entries(sets), QStringList{QFileInfo(set).fileName()});
+    const QStringList there = entries(state + "/kest4-edit");
+    QCOMPARE(there.size(), 1);
+    const QString file = state + "/kest4-edit/" + there.first();
+    QVERIFY2(there.first().endsWith(".kest4-recover") &&
+                 there.first().startsWith(QFileInfo(set).fileName().left(100)),
+             qPrintable(there.first()));
+    QCOMPARE(QString::fromStdString(fallbackRecoveryPathFor(toStd(set))), file);
+    QCOMPARE(readFile(file), QByteArray("rKept.\n"));
+    QCOMPARE(modeOf(file), mode_t(0600));
+    QCOMPARE(modeOf(state + "/kest4-edit"), mode_t(0700));
+    QCOMPARE(ownerOf(file).uid, who.uid);
+    if (who.uid == 0) {
+        QCOMPARE(readRecovery(toStd(set)).value_or("<none>"), std::string("rKept.\n"));
+        removeRecovery(toStd(set));
+        QVERIFY(!QFile::exists(file));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestSafeSave)

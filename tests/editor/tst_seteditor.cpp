@@ -179,6 +179,7 @@ private slots:
     void theSessionsEndAsksOrKeepsTheText_data();
     void theSessionsEndAsksOrKeepsTheText();
     void theWindowTakenAwayIsToldByXsDestroyNotify();
+    void aNewSetsTextIsKeptInTheStateFolderAndOffered();
 
 private:
     QTemporaryDir home_;
@@ -959,6 +960,43 @@ void TestSetEditor::theWindowTakenAwayIsToldByXsDestroyNotify() {
     QVERIFY(!WindowTakenAway::isDestroyed("xcb_generic_event_t", &unmapped, 0x200006));
     QVERIFY(!WindowTakenAway::isDestroyed("windows_generic_MSG", &destroyed, 0x200006));
     QVERIFY(!WindowTakenAway::isDestroyed("xcb_generic_event_t", &destroyed, 0));
+}
+
+// A set never saved has no folder: its text is kept in the user's state
+// folder, and offered when the editor next starts without a file.
+void TestSetEditor::aNewSetsTextIsKeptInTheStateFolderAndOffered() {
+    const QDir kept(home_.filePath("kest4-edit"));
+    const auto files = [&] { return kept.entryList({"untitled-*.kest4-recover"}, QDir::Files); };
+    const auto cleanUp = qScopeGuard([&] { QDir(kept).removeRecursively(); });
+    {
+        SetEditor &editor = open(QString());
+        QVERIFY(!editor.offerUntitledRecovery()); // nothing kept
+        type(editor.textEdit(), "; a new set, never saved\n");
+        QVERIFY(editor.keepUnsavedText());
+        QCOMPARE(files().size(), 1);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(kept.filePath(files().first())).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+        QVERIFY(::stat(QFile::encodeName(kept.path()).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        editor_.reset();
+    }
+    QCOMPARE(script_.asked, QStringList{});
+
+    // Declined: kept for another time.
+    script_.recovery = EditorDialogs::Answer::Cancel;
+    QVERIFY(!open(QString()).offerUntitledRecovery());
+    QCOMPARE(files().size(), 1);
+    script_.recovery = EditorDialogs::Answer::Recover;
+    SetEditor &editor = open(QString());
+    QVERIFY(editor.offerUntitledRecovery());
+    QCOMPARE(script_.asked, (QStringList{"recovery a new set", "recovery a new set"}));
+    QVERIFY(editor.textEdit()->toPlainText().startsWith("; a new set, never saved\n"));
+    QVERIFY(editor.hasUnsavedText());
+    script_.saveName = path("from a new set.txt");
+    QVERIFY(editor.save());
+    QVERIFY(readAll(path("from a new set.txt")).startsWith("; a new set, never saved\n"));
+    QCOMPARE(files(), QStringList{});
 }
 
 QTEST_MAIN(TestSetEditor)
