@@ -4,6 +4,8 @@
 // open offers the text back; a save or a close leaves nothing behind.
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -202,8 +204,8 @@ bool TestEditProcess::startEditor() {
     editor_->setWorkingDirectory(folder_);
     editor_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     editor_->setStandardOutputFile(QProcess::nullDevice());
-    // Whatever the test's own umask, the kept text may be readable by its
-    // owner alone: none would take away what the editor forgot to.
+    // No umask: the editor itself makes the kept text its owner's alone,
+    // with nothing taken away for it that it forgot to take away.
     editor_->setChildProcessModifier([] { ::umask(0); });
     // Named as in a terminal, in the set's folder.
     editor_->start(QStringLiteral(KEST4_EDIT_PROGRAM), {QFileInfo(setPath()).fileName()});
@@ -325,7 +327,13 @@ bool TestEditProcess::leaveKeptText() {
     if (window.isEmpty() || !typeLines(window, kTyped) || !settle(window))
         return false;
     ::kill(static_cast<pid_t>(editor_->processId()), SIGTERM);
-    return editorEnded(128 + SIGTERM) && readAll(keptPath()) == kKept.toUtf8();
+    if (!editorEnded(128 + SIGTERM))
+        return false;
+    if (const QByteArray kept = readAll(keptPath()); kept != kKept.toUtf8()) {
+        qWarning("kept: \"%s\"", kept.toPercentEncoding(" ;+-.").constData());
+        return false;
+    }
+    return true;
 }
 
 void TestEditProcess::aSignalKeepsTheUnsavedText_data() {
@@ -417,8 +425,8 @@ void TestEditProcess::theNextOpenOffersTheKeptText_data() {
     // The set as it is on disk; the kept text is gone.
     QTest::newRow("Alt+D, Discard It") << QStringList{"alt+d"} << false << kMainTitle << false;
     // Neither: the editor opens a new set, and the kept text waits.
-    QTest::newRow("Escape, Cancel") << QStringList{"Escape"} << false
-                                    << QStringLiteral("Untitled - KEST4 Set Editor") << true;
+    QTest::newRow("Escape, Cancel")
+        << QStringList{"Escape"} << false << QStringLiteral("Untitled - KEST4 Set Editor") << true;
 }
 
 void TestEditProcess::theNextOpenOffersTheKeptText() {
@@ -491,8 +499,7 @@ void TestEditProcess::aCloseLeavesNoKeptText_data() {
     QTest::newRow("recovered, Save") << true << QStringList() << QStringList{"Return"} << kSaved;
     // The recovered text is one step of undo: undone, the set is as on
     // disk, and nothing is kept for it either.
-    QTest::newRow("recovered, undone")
-        << true << QStringList{"ctrl+z"} << QStringList() << kSet;
+    QTest::newRow("recovered, undone") << true << QStringList{"ctrl+z"} << QStringList() << kSet;
 }
 
 void TestEditProcess::aCloseLeavesNoKeptText() {
