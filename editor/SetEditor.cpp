@@ -170,6 +170,9 @@ public:
                         QObject::tr("The set \"%1\" has changes that are not saved.").arg(name),
                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
         box.setTextFormat(Qt::PlainText);
+        // Each answer a key of its own, as in the editor's other questions.
+        box.button(QMessageBox::Save)->setText(QObject::tr("&Save"));
+        box.button(QMessageBox::Discard)->setText(QObject::tr("&Discard"));
         box.setInformativeText(QObject::tr("Save them first?"));
         const int answer = box.exec();
         return answer == QMessageBox::Save      ? Answer::Save
@@ -414,6 +417,7 @@ SetEditor::SetEditor(std::unique_ptr<EditorDialogs> dialogs, QWidget *parent)
                                   readOnly() ? fromUtf8(opened_->shownText()) : edit_->shownText()};
     });
     connect(edit_, &QPlainTextEdit::textChanged, check_, &SetCheck::request);
+    connect(edit_, &QPlainTextEdit::textChanged, this, [this] { discarded_ = false; });
     connect(check_, &SetCheck::checked, this, &SetEditor::showCheck);
     connect(check_, &SetCheck::started, this, [this] {
         if (!lastCheck_)
@@ -678,7 +682,7 @@ bool SetEditor::hasUnsavedText() const {
 }
 
 bool SetEditor::keepUnsavedText() {
-    if (!hasUnsavedText() || readOnly())
+    if (!hasUnsavedText() || readOnly() || discarded_)
         return true;
     const QByteArray text = edit_->shownText().toUtf8();
     const std::string_view bytes(text.constData(), static_cast<std::size_t>(text.size()));
@@ -776,8 +780,10 @@ bool SetEditor::maybeKeep() {
     case EditorDialogs::Answer::Save:
         return save();
     case EditorDialogs::Answer::Discard:
-        // Discarded: nor is any text kept for it wanted any more.
+        // Discarded: nor is any text kept for it wanted any more, nor may a
+        // signal before the next set is open keep it again.
         forgetKeptText();
+        discarded_ = true;
         return true;
     default:
         return false;

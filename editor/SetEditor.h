@@ -136,6 +136,9 @@ private:
     std::string path_; // the file's name as bytes; empty for a new set
     std::string readOnlyReason_;
     bool markRemoved_ = false; // the byte-order mark is left out, not yet saved
+    // The teacher discarded the changes (to open another set, say) and has
+    // not typed since: nothing of them is to be kept.
+    bool discarded_ = false;
     std::optional<FileStamp> stamp_;
     std::size_t savedHash_ = 0;    // of the bytes opened or last saved
     std::string untitledRecovery_; // where the text of a set never saved is kept

@@ -180,6 +180,7 @@ private slots:
     void theSessionsEndAsksOrKeepsTheText();
     void theWindowTakenAwayIsToldByXsDestroyNotify();
     void aNewSetsTextIsKeptInTheStateFolderAndOffered();
+    void textDiscardedIsNotKeptAgain();
 
 private:
     QTemporaryDir home_;
@@ -997,6 +998,26 @@ void TestSetEditor::aNewSetsTextIsKeptInTheStateFolderAndOffered() {
     QVERIFY(editor.save());
     QVERIFY(readAll(path("from a new set.txt")).startsWith("; a new set, never saved\n"));
     QCOMPARE(files(), QStringList{});
+}
+
+// Changes discarded to open another set are not kept by a signal that comes
+// while the file dialog is up; typed again, they are.
+void TestSetEditor::textDiscardedIsNotKeptAgain() {
+    const QString set = path("discarded.txt");
+    const QString recovery = path(".discarded.txt.kest4-recover");
+    QFile::remove(recovery);
+    write(set, kSet);
+    SetEditor &editor = open(set);
+    type(editor.textEdit(), "; thrown away\n");
+    script_.unsaved = EditorDialogs::Answer::Discard;
+    actionNamed(editor, "actionOpen")->trigger(); // the fake's dialog chooses nothing
+    QCOMPARE(script_.asked, QStringList{"unsaved " + set});
+    QVERIFY(editor.keepUnsavedText());
+    QVERIFY(!QFile::exists(recovery));
+    type(editor.textEdit(), "; typed again\n");
+    QVERIFY(editor.keepUnsavedText());
+    QVERIFY(readAll(recovery).startsWith("; thrown away\n; typed again\n"));
+    QFile::remove(recovery);
 }
 
 QTEST_MAIN(TestSetEditor)
