@@ -3,6 +3,7 @@
 // is given. Nothing may be started for it that outlives it and nothing may be
 // written; given a bus, screen readers still find its window over AT-SPI.
 #include "../FileSnapshot.h"
+#include "../XServer.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -146,17 +147,9 @@ void TestXSession::initTestCase() {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty())
         QSKIP("needs Xvfb and xwininfo (scripts/setup.sh installs them)");
-    // The server picks a free display and writes its number; it stays up
-    // between the runs (no reset when the last client leaves).
-    xServer_.start(
-        xvfb, {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-    QVERIFY(xServer_.waitForStarted());
-    QDeadlineTimer deadline(20000);
-    while (!xServer_.canReadLine() && !deadline.hasExpired())
-        xServer_.waitForReadyRead(200);
-    const QByteArray number = xServer_.readLine().trimmed();
-    QVERIFY2(!number.isEmpty(), xServer_.readAllStandardError().constData());
-    display_ = ":" + QString::fromLatin1(number);
+    QString why;
+    display_ = kest4::test::startXServer(xServer_, xvfb, "1024x768x24", why);
+    QVERIFY2(!display_.isEmpty(), qPrintable(why));
 }
 
 void TestXSession::cleanupTestCase() {

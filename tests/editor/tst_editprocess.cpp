@@ -2,6 +2,8 @@
 // teacher types: made to end by a signal with text not saved, it keeps that
 // text beside the set and ends as the signal would have ended it; the next
 // open offers the text back; a save or a close leaves nothing behind.
+#include "../XServer.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -137,17 +139,9 @@ void TestEditProcess::initTestCase() {
         QSKIP("needs Xvfb and xdotool (scripts/setup.sh installs them)");
     QVERIFY(QFile::exists(QStringLiteral(KEST4_EDIT_PROGRAM)));
     QVERIFY(temp_.isValid());
-    // The server picks a free display and writes its number; it stays up
-    // between the cases (no reset when the last client leaves).
-    xServer_.start(
-        xvfb, {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-    QVERIFY(xServer_.waitForStarted());
-    QDeadlineTimer deadline(kWaitMs);
-    while (!xServer_.canReadLine() && !deadline.hasExpired())
-        xServer_.waitForReadyRead(200);
-    const QByteArray number = xServer_.readLine().trimmed();
-    QVERIFY2(!number.isEmpty(), xServer_.readAllStandardError().constData());
-    display_ = ":" + QString::fromLatin1(number);
+    QString why;
+    display_ = kest4::test::startXServer(xServer_, xvfb, "1280x1024x24", why);
+    QVERIFY2(!display_.isEmpty(), qPrintable(why));
 }
 
 void TestEditProcess::cleanupTestCase() {
