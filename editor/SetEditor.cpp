@@ -603,6 +603,11 @@ void SetEditor::newSet() {
     setOpened(std::make_shared<const SetText>(SetText::newSet()), {});
 }
 
+void SetEditor::newSetNamed(const std::string &path) {
+    setOpened(std::make_shared<const SetText>(SetText::newSet()), path);
+    statusBar()->showMessage(tr("A new set: \"%1\" is made when it is saved.").arg(nameOf(path)));
+}
+
 bool SetEditor::openFile(const std::string &path) {
     std::string bytes;
     QString why;
@@ -927,6 +932,22 @@ bool SetEditor::writeTo(std::string path, bool asUtf8) {
             options.followLinks = false;
         }
         options.newFileMode = stamp_->mode;
+    } else if (path == path_ && onDisk) {
+        // A set not yet on disk, whose name another program has taken since.
+        switch (dialogs_->nameReplaced(this, nameOf(path),
+                                       fromUtf8(onDisk->isLink ? onDisk->leadsTo : path),
+                                       onDisk->isLink)) {
+        case EditorDialogs::Answer::SaveToName:
+            options.followLinks = false;
+            break;
+        case EditorDialogs::Answer::Reload:
+            openFile(path_);
+            return false;
+        case EditorDialogs::Answer::SaveAs:
+            return saveAs();
+        default:
+            return false;
+        }
     }
     const std::string bytes = asUtf8 ? text.bytesAsUtf8() : text.bytes();
     const bool existed = onDisk.has_value();

@@ -78,6 +78,8 @@ public:
     // Opens a file by its name's bytes; false (and says why) when it cannot.
     bool openFile(const std::string &path);
     void newSet();
+    // A new set to be saved under a name that is not a file yet.
+    void newSetNamed(const std::string &path);
     bool save();
     bool saveAs();
     // Leaves out the UTF-8 byte-order mark the file begins with from the

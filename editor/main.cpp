@@ -1,5 +1,7 @@
-// kest4-edit: the set editor. `kest4-edit [FILE]` opens FILE, or a new set.
+// kest4-edit: the set editor. `kest4-edit [FILE]` opens FILE, or a new set;
+// `kest4-edit --help` tells the rest.
 
+#include "EditArguments.h"
 #include "EndSignals.h"
 #include "SessionBus.h"
 #include "SetEditor.h"
@@ -7,9 +9,14 @@
 
 #include <QApplication>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,10 +37,32 @@ int main(int argc, char **argv) {
     if (const auto bus = kest4::sessionBusAddress(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
                                                   std::getenv("XDG_RUNTIME_DIR")))
         ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->c_str(), 1);
-    // The file's name is taken as bytes, before Qt could claim any argument.
-    const std::string file = argc > 1 ? std::string(argv[1]) : std::string();
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    // The arguments are taken as bytes, before Qt could claim any; Qt is
+    // given its own options alone.
+    const kest4::EditArguments arguments =
+        kest4::parseEditArguments(std::vector<std::string>(argv + 1, argv + argc));
+    switch (arguments.action) {
+    case kest4::EditArguments::Action::Help:
+        std::fputs(kest4::editUsage().data(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : kest4::kEditUsageError;
+    case kest4::EditArguments::Action::Version:
+        std::fputs(kest4::editVersion().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : kest4::kEditUsageError;
+    case kest4::EditArguments::Action::Error:
+        std::fprintf(stderr, "kest4-edit: %s\n%s", arguments.error.c_str(),
+                     kest4::editUsage().data());
+        return kest4::kEditUsageError;
+    case kest4::EditArguments::Action::Edit:
+        break;
+    }
+    const std::string &file = arguments.file;
+    std::vector<char *> qtArgv{argv[0]};
+    std::vector<std::string> qtArguments = arguments.qtArguments;
+    for (std::string &a : qtArguments)
+        qtArgv.push_back(a.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    QApplication app(qtArgc, qtArgv.data());
     QCoreApplication::setApplicationName(QStringLiteral("KEST4 Set Editor"));
     // Writes no settings and no dialog state.
     kest4::keepNoSettings();
@@ -59,10 +88,13 @@ int main(int argc, char **argv) {
     running = &editor;
     std::atexit(keepTextAtExit);
 
-    if (!file.empty())
-        editor.openFile(file);
-    else
+    struct stat st {};
+    if (file.empty())
         editor.offerUntitledRecovery();
+    else if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT)
+        editor.newSetNamed(file); // made when it is saved, as editors do
+    else
+        editor.openFile(file);
     int status = endedWith;
     if (status == 0) {
         editor.show();

@@ -97,6 +97,9 @@ private slots:
     void aSignalWhileOfferingLeavesTheKeptText();
     void aCloseLeavesNoKeptText_data();
     void aCloseLeavesNoKeptText();
+    void theCommandLine_data();
+    void theCommandLine();
+    void qtsOptionsGoToQtAndANewNameWaitsForTheSave();
 
 private:
     QString setPath() const { return folder_ + "/set.txt"; }
@@ -531,6 +534,66 @@ void TestEditProcess::aCloseLeavesNoKeptText() {
     QVERIFY(editorEnded(0));
     QCOMPARE(entries(folder_), QStringList{"set.txt"});
     QCOMPARE(readAll(setPath()), setAfter);
+}
+
+// kest4-edit's command line as kest4-check's: a usage text, a version,
+// wrong usage refused with status 2 before any window.
+void TestEditProcess::theCommandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: kest4-edit [FILE]"
+                            << "";
+    QTest::newRow("--version") << QStringList{"-platform", "offscreen", "--version"} << 0
+                               << "kest4-edit 4."
+                               << "";
+    QTest::newRow("an unknown option") << QStringList{"--bogus"} << 2 << ""
+                                       << "kest4-edit: unknown option --bogus\nUsage:";
+    QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << 2 << ""
+                               << "kest4-edit: one file only\nUsage:";
+}
+
+void TestEditProcess::theCommandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess program;
+    program.setWorkingDirectory(folder_);
+    program.start(QStringLiteral(KEST4_EDIT_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(kWaitMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString complained = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(out.isEmpty() ? said.isEmpty() : said.startsWith(out), qPrintable(said));
+    QVERIFY2(err.isEmpty() ? complained.isEmpty() : complained.startsWith(err),
+             qPrintable(complained));
+    QCOMPARE(entries(folder_), QStringList{"set.txt"});
+}
+
+// -platform reaches Qt (there is no display, and no platform in the
+// environment); a name that is no file yet is a new set under that name,
+// made only when saved.
+void TestEditProcess::qtsOptionsGoToQtAndANewNameWaitsForTheSave() {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    environment.insert("HOME", home_);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder_);
+    program.start(QStringLiteral(KEST4_EDIT_PROGRAM),
+                  {"-platform", "offscreen", "--", "-lesson 6.txt"});
+    QVERIFY(program.waitForStarted());
+    // Up and waiting for the teacher, not ended for want of a display.
+    QVERIFY(!program.waitForFinished(1500));
+    QCOMPARE(entries(folder_), QStringList{"set.txt"});
+    program.terminate();
+    QVERIFY(program.waitForFinished(kWaitMs));
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+    QCOMPARE(entries(folder_), QStringList{"set.txt"});
 }
 
 QTEST_GUILESS_MAIN(TestEditProcess)

@@ -181,6 +181,7 @@ private slots:
     void theWindowTakenAwayIsToldByXsDestroyNotify();
     void aNewSetsTextIsKeptInTheStateFolderAndOffered();
     void textDiscardedIsNotKeptAgain();
+    void aNameThatIsNoFileYetIsMadeOnSave();
 
 private:
     QTemporaryDir home_;
@@ -1018,6 +1019,29 @@ void TestSetEditor::textDiscardedIsNotKeptAgain() {
     QVERIFY(editor.keepUnsavedText());
     QVERIFY(readAll(recovery).startsWith("; thrown away\n; typed again\n"));
     QFile::remove(recovery);
+}
+
+// `kest4-edit lesson5.txt` where there is no such file: a new set under
+// that name, made when saved, and not over a file another program has made
+// there since.
+void TestSetEditor::aNameThatIsNoFileYetIsMadeOnSave() {
+    const QString set = path("lesson 5.txt");
+    QFile::remove(set);
+    SetEditor &editor = open(QString());
+    editor.newSetNamed(QFile::encodeName(set).toStdString());
+    QVERIFY(editor.windowTitle().startsWith(set));
+    QVERIFY(!QFile::exists(set));
+    QVERIFY(editor.save());
+    QCOMPARE(script_.asked, QStringList{});
+    QVERIFY(readAll(set).contains("\n"));
+
+    QFile::remove(set);
+    editor.newSetNamed(QFile::encodeName(set).toStdString());
+    write(set, "rMade by another program.\n");
+    script_.replaced = EditorDialogs::Answer::Cancel;
+    QVERIFY(!editor.save());
+    QCOMPARE(script_.asked, QStringList{"replaced " + set});
+    QCOMPARE(readAll(set), QByteArray("rMade by another program.\n"));
 }
 
 QTEST_MAIN(TestSetEditor)
