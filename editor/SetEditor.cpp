@@ -470,6 +470,13 @@ void SetEditor::makeLayout() {
     verdict_->setAutoFillBackground(true);
     verdict_->setFocusPolicy(Qt::TabFocus);
 
+    readOnlyNote_ = new QLabel(this);
+    readOnlyNote_->setObjectName(QStringLiteral("readOnlyNote"));
+    readOnlyNote_->setTextFormat(Qt::PlainText);
+    readOnlyNote_->setWordWrap(true);
+    readOnlyNote_->hide();
+    statusBar()->addPermanentWidget(readOnlyNote_, 1);
+
     findBar_->hide();
     auto *left = new QWidget(this);
     auto *leftLayout = new QVBoxLayout(left);
@@ -521,7 +528,14 @@ void SetEditor::makeActions() {
             openFile(QFile::encodeName(name).toStdString());
     });
     saveAction_ = action(file, tr("&Save"), "actionSave", QKeySequence::Save, [this] { save(); });
-    action(file, tr("Save &As..."), "actionSaveAs", QKeySequence::SaveAs, [this] { saveAs(); });
+    QAction *saveAsAction =
+        action(file, tr("Save &As..."), "actionSaveAs", QKeySequence::SaveAs, [this] { saveAs(); });
+    // The platform's key, and Ctrl+Shift+S on every desktop (the generic
+    // and KDE themes give Save As none of its own).
+    QList<QKeySequence> saveAsKeys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    if (!saveAsKeys.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)))
+        saveAsKeys.prepend(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    saveAsAction->setShortcuts(saveAsKeys);
     file->addSeparator();
     action(file, tr("&Quit"), "actionQuit", QKeySequence::Quit, [this] { close(); });
 
@@ -753,8 +767,12 @@ void SetEditor::setOpened(std::shared_ptr<const SetText> opened, const std::stri
     saveAction_->setEnabled(reason.empty());
     markRemoved_ = false;
     removeMarkAction_->setEnabled(reason.empty() && opened_->byteOrderMark());
+    // In a part of the status bar that a menu's tip or a passing message
+    // does not take over: it holds as long as the set is read-only.
+    readOnlyNote_->setText(reason.empty() ? QString() : tr("Read only: %1").arg(fromUtf8(reason)));
+    readOnlyNote_->setVisible(!reason.empty());
     if (!reason.empty())
-        statusBar()->showMessage(tr("Read only: %1").arg(fromUtf8(reason)));
+        statusBar()->clearMessage();
     else if (!path.empty() && fromUtf8(path).toUtf8().toStdString() != path)
         statusBar()->showMessage(
             tr("The file's name is not UTF-8; it is shown as \"%1\".").arg(nameOf(path)));
@@ -1083,7 +1101,9 @@ void SetEditor::goToLineAsked() {
 }
 
 void SetEditor::updateTitle() {
-    setWindowTitle(tr("%1[*] - KEST4 Set Editor").arg(nameOf(path_)));
+    setWindowTitle(
+        (readOnly() ? tr("%1 (read-only)[*] - KEST4 Set Editor") : tr("%1[*] - KEST4 Set Editor"))
+            .arg(nameOf(path_)));
     setWindowModified(edit_->document()->isModified() || markRemoved_);
 }
 

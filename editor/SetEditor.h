@@ -151,6 +151,7 @@ private:
     FindBar *findBar_;
     SetCheck *check_;
     std::shared_ptr<const SetCheckResult> lastCheck_;
+    QLabel *readOnlyNote_ = nullptr; // why the set cannot be edited, for as long as it cannot
     QAction *saveAction_ = nullptr;
     QAction *removeMarkAction_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "SetTextEdit.h"
 
 #include <QFontDatabase>
+#include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
 
@@ -190,6 +191,28 @@ void SetTextEdit::highlightCurrentLine() {
     line.cursor = textCursor();
     line.cursor.clearSelection();
     setExtraSelections({line});
+}
+
+namespace {
+
+const QString kMarkdown = QStringLiteral("text/markdown");
+
+} // namespace
+
+bool SetTextEdit::canInsertFromMimeData(const QMimeData *source) const {
+    return source->hasText() || source->hasFormat(kMarkdown);
+}
+
+void SetTextEdit::insertFromMimeData(const QMimeData *source) {
+    if (isReadOnly() || !canInsertFromMimeData(source))
+        return;
+    // The plain text where there is one; else markdown's own characters.
+    QString text = source->hasText() ? source->text() : QString::fromUtf8(source->data(kMarkdown));
+    // A line break of any kind is one line break here, as in the file.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    textCursor().insertText(text);
+    ensureCursorVisible();
 }
 
 } // namespace kest4

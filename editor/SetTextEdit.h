@@ -49,6 +49,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Pasted and dropped text goes in as the characters it is: markdown or
+    // HTML that a program offers beside it is never read as markup.
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void updateMarginWidth();

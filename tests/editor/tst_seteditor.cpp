@@ -10,11 +10,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -182,6 +184,9 @@ private slots:
     void aNewSetsTextIsKeptInTheStateFolderAndOffered();
     void textDiscardedIsNotKeptAgain();
     void aNameThatIsNoFileYetIsMadeOnSave();
+    void saveAsHasCtrlShiftSOnEveryDesktop();
+    void pastedTextIsNeverReadAsMarkup_data();
+    void pastedTextIsNeverReadAsMarkup();
 
 private:
     QTemporaryDir home_;
@@ -585,7 +590,15 @@ void TestSetEditor::filesThatCannotBeKeptWholeAreReadOnly() {
     QVERIFY(editor.readOnly());
     QVERIFY(editor.textEdit()->isReadOnly());
     QVERIFY(!actionNamed(editor, "actionSave")->isEnabled());
-    QVERIFY(editor.statusBar()->currentMessage().startsWith("Read only: "));
+    // Why, for as long as it lasts: a menu's tip passing over the status bar
+    // does not take it away; and the title says so.
+    const auto *note = editor.findChild<QLabel *>("readOnlyNote");
+    QVERIFY(note && note->isVisible() && note->text().startsWith("Read only: "));
+    QCOMPARE(note->textFormat(), Qt::PlainText);
+    editor.statusBar()->showMessage("Saves the set");
+    editor.statusBar()->clearMessage();
+    QVERIFY(note->isVisible() && note->text().startsWith("Read only: "));
+    QVERIFY(editor.windowTitle().contains("(read-only)"));
     QVERIFY(!editor.save());
     // Nor does replacing change it: one by one or all at once.
     const QString shown = editor.textEdit()->shownText();
@@ -601,6 +614,11 @@ void TestSetEditor::filesThatCannotBeKeptWholeAreReadOnly() {
     QVERIFY(checked(editor));
     QVERIFY2(findingLines(editor).contains(finding), qPrintable(findingLines(editor).join('\n')));
     QCOMPARE(readAll(path("whole.txt")), bytes);
+    // Another set, that can be edited: the note and the title's word go.
+    write(path("plain.txt"), kSet);
+    QVERIFY(editor.openFile(QFile::encodeName(path("plain.txt")).toStdString()));
+    QVERIFY(!note->isVisible());
+    QVERIFY(!editor.windowTitle().contains("read-only"));
 }
 
 void TestSetEditor::theEditorAndTheCheckerAgree_data() {
@@ -1042,6 +1060,49 @@ void TestSetEditor::aNameThatIsNoFileYetIsMadeOnSave() {
     QVERIFY(!editor.save());
     QCOMPARE(script_.asked, QStringList{"replaced " + set});
     QCOMPARE(readAll(set), QByteArray("rMade by another program.\n"));
+}
+
+void TestSetEditor::saveAsHasCtrlShiftSOnEveryDesktop() {
+    SetEditor &editor = open(QString());
+    QAction *saveAs = actionNamed(editor, "actionSaveAs");
+    QVERIFY(saveAs->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QSignalSpy triggered(saveAs, &QAction::triggered);
+    QTest::keyClick(editor.textEdit(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(triggered.count(), 1);
+}
+
+// A program that offers markdown or HTML before the plain text (several
+// do): what is pasted is the text, every character of it.
+void TestSetEditor::pastedTextIsNeverReadAsMarkup_data() {
+    QTest::addColumn<QStringList>("formats");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("pasted");
+    const QByteArray marked = "w**It** `rains` | # not a *heading*\r\n- an item | a | table |";
+    const QString asText = "w**It** `rains` | # not a *heading*\n- an item | a | table |";
+    QTest::newRow("markdown first, then the text")
+        << QStringList{"text/markdown", "text/plain"} << marked << asText;
+    QTest::newRow("markdown alone") << QStringList{"text/markdown"} << marked << asText;
+    QTest::newRow("HTML first, then the text")
+        << QStringList{"text/html", "text/plain"} << QByteArray("r<b>bold</b> &amp; a < b")
+        << "r<b>bold</b> &amp; a < b";
+    QTest::newRow("old Mac line ends")
+        << QStringList{"text/plain"} << QByteArray("ra\rwb") << "ra\nwb";
+}
+
+void TestSetEditor::pastedTextIsNeverReadAsMarkup() {
+    QFETCH(QStringList, formats);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, pasted);
+    SetEditor &editor = open(QString());
+    editor.textEdit()->selectAll();
+    auto *mime = new QMimeData;
+    for (const QString &format : formats)
+        mime->setData(format, data);
+    QApplication::clipboard()->setMimeData(mime);
+    actionNamed(editor, "actionPaste")->trigger();
+    QCOMPARE(editor.textEdit()->shownText(), pasted);
 }
 
 QTEST_MAIN(TestSetEditor)
