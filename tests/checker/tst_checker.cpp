@@ -131,6 +131,7 @@ class TestChecker : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
     void goodFileIsAcceptedWithoutWarnings();
     void everyFindingWithItsLine_data();
     void everyFindingWithItsLine();
@@ -171,6 +172,16 @@ private slots:
     void phraseWidths();
     void helpSaysWhatTheCheckerDoes();
 };
+
+// The functions that run the report on every shape of file take most of a
+// run under the sanitizers: CTest runs each as an entry of its own, and the
+// entry for the rest names them here.
+void TestChecker::init() {
+    const QStringList elsewhere =
+        qEnvironmentVariable("KEST4_TEST_ELSEWHERE").split(',', Qt::SkipEmptyParts);
+    if (elsewhere.contains(QString::fromLatin1(QTest::currentTestFunction())))
+        QSKIP("run by a CTest entry of its own");
+}
 
 void TestChecker::goodFileIsAcceptedWithoutWarnings() {
     const Run run = check({kGood});
