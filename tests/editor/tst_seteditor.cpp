@@ -8,6 +8,7 @@
 #include "SetPreview.h"
 #include "SetTextEdit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -187,6 +189,7 @@ private slots:
     void saveAsHasCtrlShiftSOnEveryDesktop();
     void pastedTextIsNeverReadAsMarkup_data();
     void pastedTextIsNeverReadAsMarkup();
+    void noTwoMnemonicsAlikeInTheWindow();
 
 private:
     QTemporaryDir home_;
@@ -605,7 +608,7 @@ void TestSetEditor::filesThatCannotBeKeptWholeAreReadOnly() {
     actionNamed(editor, "actionReplace")->trigger();
     editor.findChild<QLineEdit *>("findText")->setText("w");
     editor.findChild<QLineEdit *>("replaceText")->setText("r");
-    for (const char *button : {"&Replace", "&Replace", "Replace &all"})
+    for (const char *button : {"&Replace", "&Replace", "Replace a&ll"})
         for (QPushButton *b : editor.findChildren<QPushButton *>())
             if (b->text() == button)
                 b->click();
@@ -1103,6 +1106,32 @@ void TestSetEditor::pastedTextIsNeverReadAsMarkup() {
     QApplication::clipboard()->setMimeData(mime);
     actionNamed(editor, "actionPaste")->trigger();
     QCOMPARE(editor.textEdit()->shownText(), pasted);
+}
+
+// With the find bar open, every key that Alt takes in the window (the menu
+// bar's, the buttons', the labels') does one thing.
+void TestSetEditor::noTwoMnemonicsAlikeInTheWindow() {
+    SetEditor &editor = open(QString());
+    actionNamed(editor, "actionReplace")->trigger();
+    QStringList texts;
+    for (const QAction *menu : editor.menuBar()->actions())
+        texts << menu->text();
+    for (const QAbstractButton *button : editor.findChildren<QAbstractButton *>())
+        if (button->isVisible())
+            texts << button->text();
+    for (const QLabel *label : editor.findChildren<QLabel *>())
+        if (label->isVisible() && label->buddy())
+            texts << label->text();
+    QMap<QChar, QStringList> byKey;
+    for (const QString &text : texts) {
+        const QString plain = QString(text).replace("&&", "");
+        const qsizetype at = plain.indexOf('&');
+        if (at >= 0 && at + 1 < plain.size())
+            byKey[plain.at(at + 1).toLower()] << text;
+    }
+    QVERIFY(byKey.size() > 10);
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+        QVERIFY2(it.value().size() == 1, qPrintable(it.value().join(", ")));
 }
 
 QTEST_MAIN(TestSetEditor)
