@@ -244,9 +244,27 @@ void SetText::setShownText(std::string_view utf8) {
         for (std::size_t i = 0; i < count; ++i)
             now[i] = lines->line(i);
         const std::vector<std::size_t> match = matchLines(was, now);
-        for (std::size_t i = 0; i < count; ++i)
-            if (match[i] != kUnmatched && openedEnds_[match[i]] != LineEnd::None)
-                ends[i] = openedEnds_[match[i]];
+        // Between two lines kept, the lines of the file that went and the
+        // lines that came stand for each other in order: an edited line
+        // keeps its own line end; only lines beyond those are new.
+        std::size_t wasNext = 0; // the first line of the file not yet passed
+        for (std::size_t i = 0; i < count;) {
+            if (match[i] != kUnmatched) {
+                if (openedEnds_[match[i]] != LineEnd::None)
+                    ends[i] = openedEnds_[match[i]];
+                wasNext = match[i] + 1;
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < count && match[end] == kUnmatched)
+                ++end;
+            const std::size_t wasEnd = end < count ? match[end] : was.size();
+            for (std::size_t k = 0; i + k < end && wasNext + k < wasEnd; ++k)
+                if (openedEnds_[wasNext + k] != LineEnd::None)
+                    ends[i + k] = openedEnds_[wasNext + k];
+            i = end;
+        }
     }
     if (!lastLineEnded_)
         ends.back() = LineEnd::None;

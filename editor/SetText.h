@@ -66,8 +66,10 @@ public:
 
     // The editor's text now (UTF-8, lines split at '\n', "\r\n" or '\r').
     // Lines matched by a line diff to a line of the file as opened, with the
-    // same text, keep that line's bytes and line end; new or changed lines
-    // are encoded in the file's encoding and get the most common line end;
+    // same text, keep that line's bytes and line end; changed lines are
+    // encoded in the file's encoding and keep the line end of the line they
+    // stand for (the lines that went and came between two kept lines pair
+    // off in order); new lines get the most common line end;
     // the last line keeps whether the file's last line had a line end; an
     // empty line after a lone CR ends in a CR too, so that the two never
     // read back as one CR LF. Bytes that are not UTF-8 are taken as U+FFFD.

@@ -70,20 +70,6 @@ QList<FileLine> splitFile(const QByteArray &bytes) {
     return lines;
 }
 
-QByteArray endBytes(LineEnd end) {
-    switch (end) {
-    case LineEnd::Lf:
-        return "\n";
-    case LineEnd::CrLf:
-        return "\r\n";
-    case LineEnd::Cr:
-        return "\r";
-    case LineEnd::None:
-        break;
-    }
-    return {};
-}
-
 // The bytes a file must save as once the given lines (0-based) are replaced
 // by new ASCII texts: those lines new, with the most common line end (the
 // last line only if the file ended with one), every other line as it was
@@ -92,12 +78,9 @@ QByteArray expectedAfterReplacing(const QByteArray &bytes, const SetText &text,
                                   const QMap<qsizetype, QByteArray> &replaced) {
     const QByteArray bom = text.byteOrderMark() ? bytes.left(3) : QByteArray();
     QList<FileLine> lines = splitFile(bytes.mid(bom.size()));
-    for (auto it = replaced.begin(); it != replaced.end(); ++it) {
-        FileLine &line = lines[it.key()];
-        line.content = it.value();
-        if (!line.end.isEmpty())
-            line.end = endBytes(text.mostCommonLineEnd());
-    }
+    // A line edited keeps its own line end.
+    for (auto it = replaced.begin(); it != replaced.end(); ++it)
+        lines[it.key()].content = it.value();
     // An empty line's LF after a lone CR would join it as CR LF: it ends in
     // a CR instead.
     for (qsizetype i = 1; i < lines.size(); ++i)
@@ -397,13 +380,13 @@ void TestSetText::editKeepsOtherLines_data() {
     QTest::newRow("first line") << m
                                 << QByteArray("rOne!\nrTwo.\nwThr\xC3\xA9"
                                               "e.\nrFour.\nwFive.\nrSix.")
-                                << QByteArray("rOne!\nrTwo.\nwThr\xE9"
+                                << QByteArray("rOne!\r\nrTwo.\nwThr\xE9"
                                               "e.\rrFour.\nwFive.\r\nrSix.\n");
     QTest::newRow("middle line") << m
                                  << QByteArray("rOne.\nrTwo.\nwThr\xC3\xA9"
                                                "e!\nrFour.\nwFive.\nrSix.")
                                  << QByteArray("rOne.\r\nrTwo.\nwThr\xE9"
-                                               "e!\nrFour.\nwFive.\r\nrSix.\n");
+                                               "e!\rrFour.\nwFive.\r\nrSix.\n");
     QTest::newRow("last line") << m
                                << QByteArray("rOne.\nrTwo.\nwThr\xC3\xA9"
                                              "e.\nrFour.\nwFive.\nrSix!")
@@ -412,12 +395,12 @@ void TestSetText::editKeepsOtherLines_data() {
     QTest::newRow("two lines far apart") << m
                                          << QByteArray("rOne!\nrTwo.\nwThr\xC3\xA9"
                                                        "e.\nrFour.\nwFive!\nrSix.")
-                                         << QByteArray("rOne!\nrTwo.\nwThr\xE9"
-                                                       "e.\rrFour.\nwFive!\nrSix.\n");
+                                         << QByteArray("rOne!\r\nrTwo.\nwThr\xE9"
+                                                       "e.\rrFour.\nwFive!\r\nrSix.\n");
     QTest::newRow("first and last line") << m
                                          << QByteArray("rOne!\nrTwo.\nwThr\xC3\xA9"
                                                        "e.\nrFour.\nwFive.\nrSix!")
-                                         << QByteArray("rOne!\nrTwo.\nwThr\xE9"
+                                         << QByteArray("rOne!\r\nrTwo.\nwThr\xE9"
                                                        "e.\rrFour.\nwFive.\r\nrSix!\n");
     QTest::newRow("a line inserted") << m
                                      << QByteArray("rOne.\nrTwo.\nrNew.\nwThr\xC3\xA9"
@@ -430,6 +413,15 @@ void TestSetText::editKeepsOtherLines_data() {
                       "e.\nrFour.\nwFive.\nrSix.\nrSeven.")
         << QByteArray("rZero.\nrOne.\r\nrTwo.\nwThr\xE9"
                       "e.\rrFour.\nwFive.\r\nrSix.\nrSeven.\n");
+    QTest::newRow("a line edited and a line added after it")
+        << m
+        << QByteArray("rOne!\nrNew.\nrTwo.\nwThr\xC3\xA9"
+                      "e.\nrFour.\nwFive.\nrSix.")
+        << QByteArray("rOne!\r\nrNew.\nrTwo.\nwThr\xE9"
+                      "e.\rrFour.\nwFive.\r\nrSix.\n");
+    QTest::newRow("two lines edited, one removed between")
+        << m << QByteArray("rOne.\nrTwo!\nrFour!\nwFive.\nrSix.")
+        << QByteArray("rOne.\r\nrTwo!\nrFour!\rwFive.\r\nrSix.\n");
     QTest::newRow("a line removed") << m << QByteArray("rOne.\nrTwo.\nrFour.\nwFive.\nrSix.")
                                     << QByteArray("rOne.\r\nrTwo.\nrFour.\nwFive.\r\nrSix.\n");
     QTest::newRow("lines moved") << m
