@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -830,7 +831,17 @@ bool SetEditor::saveAs() {
         return false;
     // The name suggested is the file's, shown as text: a name whose bytes are
     // not UTF-8 cannot be made again from it, so the file's own bytes are kept.
-    const std::string chosen = name == suggested ? path_ : QFile::encodeName(name).toStdString();
+    // The dialog gives it back as a full name, which, for a file opened by
+    // a relative one, is the folder's name and the one suggested.
+    bool keptName = name == suggested;
+    if (!keptName && !path_.empty()) {
+        std::error_code error;
+        const std::string absolute =
+            std::filesystem::absolute(std::filesystem::path(path_), error).lexically_normal();
+        keptName = !error && QDir::cleanPath(QFileInfo(name).absoluteFilePath()) ==
+                                 QDir::cleanPath(nameOf(absolute));
+    }
+    const std::string chosen = keptName ? path_ : QFile::encodeName(name).toStdString();
     // The open file under another spelling of its name is still the open
     // file: the same questions as Save.
     return writeTo(isOpenFile(chosen) ? path_ : chosen, false);

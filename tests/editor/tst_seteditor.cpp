@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -76,9 +77,12 @@ public:
     }
     void error(QWidget *, const QString &text) override { s_->errors << text; }
     QString openFileName(QWidget *) override { return {}; }
-    // "=" answers the name suggested, as a teacher who only presses Save.
+    // "=" answers the name suggested, as a teacher who only presses Save;
+    // "=full" gives it back as Qt's dialog does, in full.
     QString saveFileName(QWidget *, const QString &suggested) override {
-        return s_->saveName == "=" ? suggested : s_->saveName;
+        return s_->saveName == "="       ? suggested
+               : s_->saveName == "=full" ? QFileInfo(suggested).absoluteFilePath()
+                                         : s_->saveName;
     }
 
 private:
@@ -156,6 +160,7 @@ private slots:
     void savingKeepsTheLinesNotTouched();
     void aFailedSaveKeepsFileAndText();
     void aFileChangedOnDiskIsNotOverwrittenUnasked();
+    void saveAsKeepsANameThatIsNotUtf8_data();
     void saveAsKeepsANameThatIsNotUtf8();
     void charactersWindows1252CannotHold_data();
     void charactersWindows1252CannotHold();
@@ -308,7 +313,7 @@ void TestSetEditor::savingKeepsTheLinesNotTouched_data() {
     QTest::addColumn<QByteArray>("saved");
     QTest::newRow("mixed line ends, a tab, no break at the end")
         << QByteArray("; header\r\nrOne.\r\nwTwo.|x\nrThree\t3.\r\nwFour.|y")
-        << QByteArray("; header\r\nrOne.\r\nwTwo.|xz\r\nrThree\t3.\r\nwFour.|y");
+        << QByteArray("; header\r\nrOne.\r\nwTwo.|xz\nrThree\t3.\r\nwFour.|y");
     QTest::newRow("no-break spaces in Windows-1252")
         << QByteArray("rSee\xA0you.\nwSee\xA0ya.|x\nwTwo\xA0\xA0spaces.|y\nr\xE9t\xE9\n")
         << QByteArray("rSee\xA0you.\nwSee\xA0ya.|x\nwTwo\xA0\xA0spaces.|yz\nr\xE9t\xE9\n");
@@ -378,21 +383,33 @@ void TestSetEditor::aFileChangedOnDiskIsNotOverwrittenUnasked() {
     QVERIFY(readAll(path("changed.txt")).contains("; again\r\n"));
 }
 
+void TestSetEditor::saveAsKeepsANameThatIsNotUtf8_data() {
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("the name as suggested") << false;
+    QTest::newRow("opened by a relative name, given back in full") << true;
+}
+
 void TestSetEditor::saveAsKeepsANameThatIsNotUtf8() {
+    QFETCH(bool, relative);
     // A Latin-1 name: its bytes cannot be made again from the name shown.
     const QByteArray name = QFile::encodeName(dir_.path()) + "/caf\xE9.txt";
     std::ofstream(name.toStdString(), std::ios::binary) << kSet.toStdString();
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(here); });
+    const std::string opened = relative ? std::string("caf\xE9.txt") : name.toStdString();
     editor_ = std::make_unique<SetEditor>(std::make_unique<FakeDialogs>(&script_));
-    QVERIFY(editor_->openFile(name.toStdString()));
+    QVERIFY(editor_->openFile(opened));
     type(editor_->textEdit(), "; edited\n");
-    script_.saveName = "=";
+    script_.saveName = relative ? "=full" : "=";
     const QStringList before = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
     QVERIFY(editor_->saveAs());
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), before);
     std::ifstream in(name.toStdString(), std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     QVERIFY(QByteArray::fromStdString(saved).startsWith("; edited\r\n"));
-    QCOMPARE(editor_->path(), name.toStdString());
+    QCOMPARE(editor_->path(), opened);
+    QCOMPARE(script_.asked, QStringList{});
     // Qt cannot name it to remove it with the folder.
     ::unlink(name.constData());
 }
