@@ -176,11 +176,21 @@ private slots:
 // The functions that run the report on every shape of file take most of a
 // run under the sanitizers: CTest runs each as an entry of its own, and the
 // entry for the rest names them here.
+// The longest of them runs in shards: KEST4_TEST_SHARD "k/n" runs the rows
+// whose tag falls to shard k of n.
 void TestChecker::init() {
     const QStringList elsewhere =
         qEnvironmentVariable("KEST4_TEST_ELSEWHERE").split(',', Qt::SkipEmptyParts);
     if (elsewhere.contains(QString::fromLatin1(QTest::currentTestFunction())))
         QSKIP("run by a CTest entry of its own");
+    const QStringList shard = qEnvironmentVariable("KEST4_TEST_SHARD").split('/');
+    if (shard.size() == 2 && shard[1].toUInt() > 0) {
+        unsigned sum = 0; // the same for a tag in every run, unlike qHash
+        for (const char *c = QTest::currentDataTag(); c && *c; ++c)
+            sum += static_cast<unsigned char>(*c);
+        if (sum % shard[1].toUInt() + 1 != shard[0].toUInt())
+            QSKIP("run by another shard");
+    }
 }
 
 void TestChecker::goodFileIsAcceptedWithoutWarnings() {
