@@ -25,21 +25,37 @@ void FindingList::append(const FindingList &later, std::uint64_t lineOffset,
                          std::int32_t idOffset) {
     for (std::size_t k = 0; k < kFindingKinds; ++k) {
         for (const Finding &f : later.listed_[k]) {
-            if (listed_[k].size() >= kListedPerKind)
-                break;
+            if (listed_[k].size() >= kListedPerKind) {
+                if (keepUnlistedLines_)
+                    unlistedLines_[k].push_back(f.fileLine + lineOffset);
+                continue;
+            }
             Finding moved = f;
             moved.fileLine += lineOffset;
             if (moved.id >= 0)
                 moved.id += idOffset;
             listed_[k].push_back(std::move(moved));
         }
+        if (keepUnlistedLines_)
+            for (const std::uint64_t line : later.unlistedLines_[k])
+                unlistedLines_[k].push_back(line + lineOffset);
         total_[k] += later.total_[k];
     }
 }
 
 void FindingList::drop(FindingKind kind) {
     listed_[static_cast<std::size_t>(kind)].clear();
+    unlistedLines_[static_cast<std::size_t>(kind)].clear();
     total_[static_cast<std::size_t>(kind)] = 0;
+}
+
+std::vector<std::uint64_t> FindingList::unlistedLines() const {
+    std::vector<std::uint64_t> all;
+    for (const auto &kind : unlistedLines_)
+        all.insert(all.end(), kind.begin(), kind.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
 }
 
 std::vector<Finding> FindingList::listed() const {

@@ -23,8 +23,21 @@ public:
         const auto k = static_cast<std::size_t>(kind);
         if (listed_[k].size() < kListedPerKind)
             listed_[k].push_back({kind, fileLine, id, from, to, std::string(text())});
+        else if (keepUnlistedLines_)
+            unlistedLines_[k].push_back(fileLine);
         ++total_[k];
     }
+    // Keeps the line of each finding past those listed (the editor marks
+    // every line with a finding); off, they are only counted.
+    void keepUnlistedLines(bool keep) { keepUnlistedLines_ = keep; }
+    bool keepsUnlistedLines() const { return keepUnlistedLines_; }
+    // A finding past those listed, counted by setTotal(): its line alone.
+    void addUnlistedLine(FindingKind kind, std::uint64_t fileLine) {
+        if (keepUnlistedLines_)
+            unlistedLines_[static_cast<std::size_t>(kind)].push_back(fileLine);
+    }
+    // The lines of the findings not listed, in order, each once.
+    std::vector<std::uint64_t> unlistedLines() const;
     // Adds the findings of a later part of the file, whose lines and IDs
     // were counted from its own start.
     void append(const FindingList &later, std::uint64_t lineOffset, std::int32_t idOffset);
@@ -42,6 +55,8 @@ public:
 private:
     std::array<std::vector<Finding>, kFindingKinds> listed_;
     std::array<std::uint64_t, kFindingKinds> total_{};
+    bool keepUnlistedLines_ = false;
+    std::array<std::vector<std::uint64_t>, kFindingKinds> unlistedLines_;
 };
 
 // The words of each finding.

@@ -58,6 +58,7 @@ bool readOnce(const TextSource &source, const InspectOptions &options, PartInspe
     for (std::size_t k = 0; k < parts; ++k) {
         const std::uint64_t to = k + 1 < parts ? starts[k + 1] : textBytes;
         inspectors.emplace_back(to - starts[k], inspector.hashMask(), starts[k]);
+        inspectors.back().findings.keepUnlistedLines(options.unlistedLines);
     }
     std::vector<TextRead> reads(parts);
     onTwoThreads(parts, [&](std::size_t k) {
@@ -96,6 +97,7 @@ bool compareTexts(const TextSource &source, PartInspector &inspector, bool utf8,
             linesToCompare(PartInspector::runsOf(inspector), groups);
         inspector.clear();
         SameTexts same(groups);
+        same.keepRepeatLines(findings.keepsUnlistedLines());
         if (!wanted.empty()) {
             if (const int error = readTextsAgain(source, wanted, utf8, same); error != 0) {
                 result.status = Inspection::Status::CannotRead;
@@ -116,6 +118,7 @@ bool compareTexts(const TextSource &source, PartInspector &inspector, bool utf8,
     inspector.keys.shrink_to_fit();
     if (longTexts + shortTexts.size() > 0) {
         TextsFinder finder(inspector.keys, longTexts, shortTexts, utf8, inspector.hashMask());
+        finder.same.keepRepeatLines(findings.keepsUnlistedLines());
         if (!readWent(source, source.read(&finder), result))
             return false;
         finder.same.addFindings(findings);
@@ -137,6 +140,7 @@ Inspection inspect(const TextSource &source, const InspectOptions &options) {
     const std::uint64_t hashMask =
         options.keyBits >= 33 ? kHashBits : kHashBits & ~(~std::uint64_t{0} >> options.keyBits);
     PartInspector inspector(source.size(), hashMask);
+    inspector.findings.keepUnlistedLines(options.unlistedLines);
     TextRead read;
     if (!readOnce(source, options, inspector, read, result))
         return result;
@@ -178,6 +182,7 @@ Inspection inspect(const TextSource &source, const InspectOptions &options) {
     result.findings = findings.listed();
     for (std::size_t k = 0; k < kFindingKinds; ++k)
         result.unlisted[k] = findings.unlisted(static_cast<FindingKind>(k));
+    result.unlistedLines = findings.unlistedLines();
     return result;
 }
 

@@ -76,6 +76,9 @@ struct Inspection {
     // line; on one line by kind), and how many more of each kind there are.
     std::vector<Finding> findings;
     std::array<std::uint64_t, kFindingKinds> unlisted{};
+    // With InspectOptions::unlistedLines: the lines of the findings not
+    // listed, in order, each once.
+    std::vector<std::uint64_t> unlistedLines;
 
     // Accepted, and both modes can form problems: kest4-check's exit status 0.
     bool playable() const {
@@ -93,6 +96,9 @@ struct InspectOptions {
     std::uint64_t partsFrom = std::uint64_t{8} << 20;
     std::uint64_t partBytes = 0;
     unsigned keyBits = 33;
+    // Keep the line of every finding past those listed (the editor's margin
+    // marks them all).
+    bool unlistedLines = false;
 };
 
 // Inspects a set's bytes as the drill would read them from a file. Uses up

@@ -57,6 +57,8 @@ void SameTexts::add(const SameTexts &other) {
     for (const Repeat &r : other.repeats_)
         keepRepeat({r.place, r.end, ours[r.text], r.kind});
     repeatTotal_ += other.repeatTotal_ - other.repeats_.size();
+    droppedRepeatLines_.insert(droppedRepeatLines_.end(), other.droppedRepeatLines_.begin(),
+                               other.droppedRepeatLines_.end());
 }
 
 void SameTexts::addFindings(FindingList &findings) const {
@@ -87,6 +89,8 @@ void SameTexts::addFindings(FindingList &findings) const {
             },
             static_cast<std::int32_t>(h.place & 0xFFFFFFFF));
     }
+    for (std::size_t k = listed; k < hits.size(); ++k)
+        findings.addUnlistedLine(FindingKind::SameText, hits[k].place >> 32);
     findings.setTotal(FindingKind::SameText, hits.size());
 
     std::vector<Repeat> repeats = repeats_;
@@ -103,6 +107,10 @@ void SameTexts::addFindings(FindingList &findings) const {
             },
             static_cast<std::int32_t>(r.place & 0xFFFFFFFF));
     }
+    for (std::size_t k = kListedPerKind; k < repeats.size(); ++k)
+        findings.addUnlistedLine(FindingKind::Repeated, repeats[k].place >> 32);
+    for (const std::uint64_t line : droppedRepeatLines_)
+        findings.addUnlistedLine(FindingKind::Repeated, line);
     findings.setTotal(FindingKind::Repeated, repeatTotal_);
 }
 
@@ -130,6 +138,9 @@ void SameTexts::keepRepeat(const Repeat &repeat) {
     if (repeats_.size() >= 2 * kListedPerKind) {
         std::nth_element(repeats_.begin(), repeats_.begin() + kListedPerKind, repeats_.end(),
                          [](const Repeat &a, const Repeat &b) { return a.place < b.place; });
+        if (keepRepeatLines_)
+            for (std::size_t k = kListedPerKind; k < repeats_.size(); ++k)
+                droppedRepeatLines_.push_back(repeats_[k].place >> 32);
         repeats_.resize(kListedPerKind);
     }
 }

@@ -37,8 +37,13 @@ public:
     // way, naming where it was first marked; and the phrases that repeat a
     // text with its kind, naming where it first stands so: added to `findings`.
     void addFindings(FindingList &findings) const;
+    // Keeps the line of each repeat let go (past those listed), for the
+    // findings' lines; off, they are only counted.
+    void keepRepeatLines(bool keep) { keepRepeatLines_ = keep; }
 
 private:
+    bool keepRepeatLines_ = false;
+    std::vector<std::uint64_t> droppedRepeatLines_; // file lines of repeats let go
     static constexpr std::uint32_t kNone = ~std::uint32_t{0};
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
     struct Bytes {

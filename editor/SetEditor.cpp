@@ -1029,6 +1029,9 @@ void SetEditor::showCheck(std::shared_ptr<const SetCheckResult> result) {
         if (f.fileLine >= 1 && f.fileLine <= marked.size())
             marked[static_cast<std::size_t>(f.fileLine - 1)] = true;
     }
+    for (const std::uint64_t line : r.unlistedLines)
+        if (line >= 1 && line <= marked.size())
+            marked[static_cast<std::size_t>(line - 1)] = true;
     for (std::size_t k = 0; k < kFindingKinds; ++k)
         if (r.unlisted[k] > 0)
             items << new QTreeWidgetItem(

@@ -40,6 +40,7 @@ public:
     QString shownText() const;
     // Marks these file lines (one-based) in the margin.
     void setMarkedLines(std::vector<bool> marked);
+    const std::vector<bool> &markedLines() const { return marked_; }
     // Puts the cursor at the start of a file line and shows it.
     void goToLine(int line);
     int currentLine() const { return textCursor().blockNumber() + 1; }

@@ -41,7 +41,10 @@ std::shared_ptr<const SetCheckResult> checkText(const SetText &opened, const std
         result->savedAsUtf8 = beyondEncoding || text.readBackDiffers();
         bytes = result->savedAsUtf8 ? text.bytesAsUtf8() : text.bytes();
     }
-    result->inspection = inspectText(bytes);
+    // Every line with a finding is marked, not only the lines listed.
+    InspectOptions options;
+    options.unlistedLines = true;
+    result->inspection = inspectText(bytes, options);
     LineIds ids;
     result->list = cleanPhraseText(bytes, &ids);
     result->idOfLine = std::move(ids.ids);

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <set>
+
 #include <fstream>
 #include <sstream>
 
@@ -84,6 +87,8 @@ private slots:
     void findingRanges();
     void fileThatCannotBeRead();
     void reportIsRenderedFromTheResult();
+    void linesOfTheFindingsNotListed_data();
+    void linesOfTheFindingsNotListed();
 };
 
 void TestInspection::inMemoryAsInTheFile_data() {
@@ -220,6 +225,53 @@ void TestInspection::reportIsRenderedFromTheResult() {
     QCOMPARE(fromMemory.str(), fromFile.str());
     QVERIFY(fromFile.str().rfind("x.txt: ", 0) == 0);
     QVERIFY(err.str().empty());
+}
+
+// Asked for, the lines of the findings past those listed, whatever the
+// parts the text is read in: every line with a finding is known.
+void TestInspection::linesOfTheFindingsNotListed_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<quint64>("partBytes"); // 0: in one piece
+    for (const char *kind : {"unexplained", "repeated", "marked both ways"})
+        for (const quint64 part : {quint64(0), quint64(100), quint64(3000)})
+            QTest::newRow(qPrintable(QString("%1, parts of %2 bytes").arg(kind).arg(part)))
+                << QString(kind) << part;
+}
+
+void TestInspection::linesOfTheFindingsNotListed() {
+    QFETCH(QString, kind);
+    QFETCH(quint64, partBytes);
+    // 450 findings of the kind, more than twice those listed, each on its
+    // own line after a first line or two.
+    QByteArray text = "rA first right phrase.\nwA first wrong phrase.|x\n";
+    std::set<std::uint64_t> expected;
+    for (int i = 0; i < 450; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (kind == "unexplained") {
+            text += "wWrong " + n + ".\n";
+        } else if (kind == "repeated") {
+            text += "rSame " + n + ".\nrSame " + n + ".\n";
+        } else {
+            text += "rBoth " + n + ".\nwBoth " + n + ".|x\n";
+        }
+        expected.insert(std::uint64_t(text.count('\n')));
+    }
+    InspectOptions options;
+    options.unlistedLines = true;
+    if (partBytes > 0) {
+        options.partsFrom = 1;
+        options.partBytes = partBytes;
+    }
+    const std::string_view bytes(text.constData(), std::size_t(text.size()));
+    const Inspection r = inspectText(bytes, options);
+    std::set<std::uint64_t> found(r.unlistedLines.begin(), r.unlistedLines.end());
+    for (const Finding &f : r.findings)
+        found.insert(f.fileLine);
+    QCOMPARE(found.size(), expected.size());
+    QVERIFY(found == expected);
+    QVERIFY(std::is_sorted(r.unlistedLines.begin(), r.unlistedLines.end()));
+    // Not asked for: only counted, as before.
+    QVERIFY(inspectText(bytes).unlistedLines.empty());
 }
 
 QTEST_GUILESS_MAIN(TestInspection)

@@ -195,6 +195,7 @@ private slots:
     void pastedTextIsNeverReadAsMarkup_data();
     void pastedTextIsNeverReadAsMarkup();
     void noTwoMnemonicsAlikeInTheWindow();
+    void everyLineWithAFindingIsMarked();
 
 private:
     QTemporaryDir home_;
@@ -1149,6 +1150,21 @@ void TestSetEditor::noTwoMnemonicsAlikeInTheWindow() {
     QVERIFY(byKey.size() > 10);
     for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
         QVERIFY2(it.value().size() == 1, qPrintable(it.value().join(", ")));
+}
+
+// Past the findings listed (100 of a kind), every line with one still gets
+// its mark in the margin.
+void TestSetEditor::everyLineWithAFindingIsMarked() {
+    QByteArray set = "rA right phrase.\nrAnother.\nrA third.\nwA wrong one.|x\n";
+    for (int i = 0; i < 150; ++i)
+        set += "wWrong " + QByteArray::number(i) + ", unexplained.\n";
+    write(path("many.txt"), set);
+    SetEditor &editor = open(path("many.txt"));
+    QVERIFY(checked(editor));
+    const std::vector<bool> &marked = editor.textEdit()->markedLines();
+    QVERIFY(marked.size() >= 154);
+    for (std::size_t line = 0; line < 154; ++line)
+        QVERIFY2(marked[line] == (line >= 4), qPrintable(QString::number(line + 1)));
 }
 
 QTEST_MAIN(TestSetEditor)
