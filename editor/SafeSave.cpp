@@ -2,40 +2,27 @@
 // the old file was, in place (with the old bytes held) where it would not.
 #include "SafeSave.h"
 
+#include "FileIo.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
-#include <map>
 #include <random>
-#include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kest4 {
+
+using namespace fileio;
 
 namespace {
 
 constexpr std::string_view kFolderInPlace = "A folder stands where the file should be.";
 constexpr std::string_view kNotAFile =
     "Something other than a file (a device, a pipe, a socket) stands where the file should be.";
-constexpr std::string_view kLeftoverMark = ".kest4-";
-constexpr std::size_t kLeftoverRandom = 12;
-// File systems whose locks another mount or host may not see (statfs f_type).
-constexpr long kFuseMagic = 0x65735546;
-constexpr long kNfsMagic = 0x6969;
-constexpr long kSmbMagic = 0x517B;
-constexpr long kSmb2Magic = 0xFE534D42;
-constexpr long kCifsMagic = 0xFF534D42;
-
 // Where in a save a failure came: what "permission denied" or "no such
 // file" refers to.
 enum class Step { Folder, File, Write };
@@ -69,17 +56,6 @@ std::string reasonFor(int error, Step step) {
     return std::strerror(error) + std::string(".");
 }
 
-SaveResult failed(std::string reason) {
-    SaveResult result;
-    result.reason = std::move(reason);
-    return result;
-}
-
-std::int64_t nanoseconds(const struct timespec &t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 +
-           static_cast<std::int64_t>(t.tv_nsec);
-}
-
 FileStamp stampFrom(const struct stat &st) {
     FileStamp stamp;
     stamp.device = static_cast<std::uint64_t>(st.st_dev);
@@ -90,26 +66,6 @@ FileStamp stampFrom(const struct stat &st) {
     stamp.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
     return stamp;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return fd_; }
-    // Closes now; the error of close, or 0.
-    int close() {
-        if (fd_ < 0)
-            return 0;
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 // The new file while it is written: removed again unless it became the file.
 class NewFile {
@@ -213,180 +169,6 @@ int writeAll(int fd, std::string_view bytes, const WriteBytes &writeBytes) {
     return 0;
 }
 
-// The extended attributes of a file (its ACL among them), by name; nullopt
-// when they cannot all be read.
-using Attributes = std::map<std::string, std::string>;
-
-template <typename List, typename Get> std::optional<Attributes> attributesBy(List list, Get get) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t length = list(nullptr, 0);
-        if (length < 0)
-            return errno == ENOTSUP ? std::optional<Attributes>(Attributes{}) : std::nullopt;
-        std::string names(static_cast<std::size_t>(length), '\0');
-        const ssize_t got = list(names.data(), names.size());
-        if (got < 0 && errno == ERANGE)
-            continue; // an attribute came since the first call
-        if (got < 0)
-            return std::nullopt;
-        names.resize(static_cast<std::size_t>(got));
-        Attributes attributes;
-        bool again = false;
-        for (std::size_t at = 0; at < names.size();) {
-            const std::size_t end = names.find('\0', at);
-            const std::string name = names.substr(at, end - at);
-            at = end == std::string::npos ? names.size() : end + 1;
-            if (name.empty())
-                continue;
-            const ssize_t size = get(name.c_str(), nullptr, 0);
-            if (size < 0 && errno == ENODATA) {
-                again = true; // removed since the list
-                break;
-            }
-            if (size < 0)
-                return std::nullopt;
-            std::string value(static_cast<std::size_t>(size), '\0');
-            const ssize_t read = get(name.c_str(), value.data(), value.size());
-            if (read < 0 && (errno == ERANGE || errno == ENODATA)) {
-                again = true;
-                break;
-            }
-            if (read < 0)
-                return std::nullopt;
-            value.resize(static_cast<std::size_t>(read));
-            attributes.emplace(name, std::move(value));
-        }
-        if (!again)
-            return attributes;
-    }
-    return std::nullopt;
-}
-
-std::optional<Attributes> attributesOf(const std::string &path) {
-    return attributesBy(
-        [&](char *list, std::size_t size) { return ::llistxattr(path.c_str(), list, size); },
-        [&](const char *name, void *value, std::size_t size) {
-            return ::lgetxattr(path.c_str(), name, value, size);
-        });
-}
-
-std::optional<Attributes> attributesOf(int fd) {
-    return attributesBy([&](char *list, std::size_t size) { return ::flistxattr(fd, list, size); },
-                        [&](const char *name, void *value, std::size_t size) {
-                            return ::fgetxattr(fd, name, value, size);
-                        });
-}
-
-// Gives the new file what the old one is besides its bytes: its owner and
-// group, permission bits, and extended attributes. None when all of it
-// holds; else what a new file would lose, so that the save goes in place.
-InPlaceCause giveWhatTheOldFileIs(int fd, const struct stat &old, const std::string &oldPath,
-                                  const SaveOptions &options) {
-    struct stat now {};
-    if (::fstat(fd, &now) != 0)
-        return InPlaceCause::Owner;
-    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-        // Only root may give a file away; a member of the old group may
-        // give it that group.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), old.st_gid));
-        if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid)
-            return InPlaceCause::Owner;
-    }
-    // After the owner: a change of owner clears set-user-ID.
-    if (options.mode) // a file of the editor's own: nothing else to keep
-        return ::fchmod(fd, static_cast<mode_t>(*options.mode)) == 0 ? InPlaceCause::None
-                                                                     : InPlaceCause::Attributes;
-    // A file system that keeps no permission bits (a FAT stick) refuses;
-    // what counts is whether the new file ends with the old one's bits.
-    static_cast<void>(::fchmod(fd, old.st_mode & 07777));
-
-    // The attributes as the old file has them, and no other (a folder's
-    // default ACL gives a new file one the old file may not have). The ACL
-    // comes after the permission bits: it sets the group's bits to its mask.
-    const std::optional<Attributes> wanted = attributesOf(oldPath);
-    const std::optional<Attributes> given = attributesOf(fd);
-    if (!wanted || !given)
-        return InPlaceCause::Attributes;
-    for (const auto &[name, value] : *given)
-        if (!wanted->contains(name) && ::fremovexattr(fd, name.c_str()) != 0)
-            return InPlaceCause::Attributes;
-    for (const auto &[name, value] : *wanted) {
-        const auto same = given->find(name);
-        if ((same == given->end() || same->second != value) &&
-            ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
-            return InPlaceCause::Attributes;
-    }
-    if (attributesOf(fd) != wanted || ::fstat(fd, &now) != 0 ||
-        (now.st_mode & 07777) != (old.st_mode & 07777))
-        return InPlaceCause::Attributes;
-    return InPlaceCause::None;
-}
-
-// Removes what saves of ours that were killed left in a folder: hidden
-// files by our name pattern, ours, held by no save that is still running
-// (a save holds a lock on its new file while it writes it).
-void removeLeftovers(int folder) {
-    const int listFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
-        return;
-    DIR *list = ::fdopendir(listFd);
-    if (!list) {
-        ::close(listFd);
-        return;
-    }
-    // On FUSE and network file systems a lock may be kept per mount or per
-    // host, so a save through another mount or machine may not be seen to
-    // hold its file: there only files an hour old are taken for killed.
-    struct statfs where {};
-    const bool locksLocal = ::fstatfs(listFd, &where) == 0 && where.f_type != kFuseMagic &&
-                            where.f_type != kNfsMagic && where.f_type != kSmbMagic &&
-                            where.f_type != kSmb2Magic && where.f_type != kCifsMagic;
-    const std::int64_t hourAgo =
-        (static_cast<std::int64_t>(std::time(nullptr)) - 3600) * 1'000'000'000;
-    std::vector<std::string> leftovers;
-    while (const struct dirent *entry = ::readdir(list))
-        if (isSaveLeftoverName(entry->d_name))
-            leftovers.emplace_back(entry->d_name);
-    ::closedir(list);
-    for (const std::string &name : leftovers) {
-        struct stat st {};
-        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            (!locksLocal && nanoseconds(st.st_mtim) > hourAgo))
-            continue;
-        int fd = ::openat(folder, name.c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            fd = ::openat(folder, name.c_str(),
-                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened {};
-        // Only the file looked at, and only when no save holds it.
-        if (::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(folder, name.c_str(), 0);
-        ::close(fd);
-    }
-}
-
-// Reads a whole open file from its start; the errno of a failure, or 0.
-int readAll(int fd, std::string &bytes) {
-    bytes.clear();
-    char buffer[1 << 16];
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            return 0;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        at += got;
-    }
-}
-
 // Puts bytes at the start of a file and cuts it there; 0 or an errno.
 int rewrite(int fd, std::string_view bytes, const WriteBytes &writeBytes) {
     if (::lseek(fd, 0, SEEK_SET) != 0)
@@ -479,17 +261,6 @@ bool folderIsWritable(int folder) {
 }
 
 } // namespace
-
-bool isSaveLeftoverName(std::string_view name) {
-    const std::size_t mark = name.size() >= kLeftoverMark.size() + kLeftoverRandom
-                                 ? name.size() - kLeftoverMark.size() - kLeftoverRandom
-                                 : std::string_view::npos;
-    if (!name.starts_with('.') || mark == std::string_view::npos || mark < 1 ||
-        name.substr(mark, kLeftoverMark.size()) != kLeftoverMark)
-        return false;
-    return std::all_of(name.end() - kLeftoverRandom, name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 std::optional<FileStamp> stampOf(const std::string &path) {
     struct stat st {};
@@ -678,150 +449,6 @@ SaveResult saveFile(const std::string &path, std::string_view bytes, const SaveO
     if (stamped)
         result.stamp = stampFrom(written);
     return result;
-}
-
-std::string recoveryPathFor(const std::string &setPath) {
-    const std::size_t name = setPath.rfind('/') + 1; // 0 where there is no slash
-    return setPath.substr(0, name) + "." + setPath.substr(name) + ".kest4-recover";
-}
-
-std::string recoveryFolder() {
-    const char *state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/')
-        return std::string(state) + "/kest4-edit";
-    const char *home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.local/state/kest4-edit";
-    return {};
-}
-
-std::string fallbackRecoveryPathFor(const std::string &setPath) {
-    const std::string folder = recoveryFolder();
-    if (folder.empty() || setPath.empty())
-        return {};
-    std::error_code error;
-    const std::string absolute =
-        std::filesystem::absolute(std::filesystem::path(setPath), error).lexically_normal();
-    // FNV-1a: the same name for the same path in every build.
-    std::uint64_t hash = 0xcbf29ce484222325;
-    for (const char c : error ? setPath : absolute)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (int i = 0; i < 16; ++i, hash >>= 4)
-        hex.push_back(kHex[hash & 0xF]);
-    const std::size_t slash = setPath.rfind('/') + 1;
-    return folder + "/" + setPath.substr(slash, 128) + "-" + hex + ".kest4-recover";
-}
-
-bool makeRecoveryFolder() {
-    const std::string folder = recoveryFolder();
-    if (folder.empty())
-        return false;
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-}
-
-SaveResult writeRecoveryFile(const std::string &path, std::string_view text) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()))
-        return failed("Another user's file, or something other than a file, stands at " + path +
-                      ".");
-    SaveOptions options;
-    options.followLinks = false;
-    options.mode = 0600;
-    options.replaceOnly = true;
-    return saveFile(path, text, options);
-}
-
-std::optional<std::string> readRecoveryFile(const std::string &path) {
-    if (path.empty())
-        return std::nullopt;
-    FileDescriptor fd(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid())
-        return std::nullopt;
-    std::string text;
-    if (readAll(fd.get(), text) != 0)
-        return std::nullopt;
-    return text;
-}
-
-void removeRecoveryFile(const std::string &path) {
-    struct stat st {};
-    if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == ::geteuid())
-        ::unlink(path.c_str());
-}
-
-SaveResult writeRecovery(const std::string &setPath, std::string_view text, std::string *where) {
-    std::string path = recoveryPathFor(setPath);
-    SaveResult result = writeRecoveryFile(path, text);
-    if (!result.saved) {
-        // Not beside the set: in the user's own folder, and not left stale.
-        const std::string fallback = fallbackRecoveryPathFor(setPath);
-        if (!fallback.empty() && makeRecoveryFolder()) {
-            SaveResult there = writeRecoveryFile(fallback, text);
-            if (there.saved) {
-                result = there;
-                path = fallback;
-            }
-        }
-    } else {
-        removeRecoveryFile(fallbackRecoveryPathFor(setPath));
-    }
-    if (where)
-        *where = result.saved ? path : std::string();
-    return result;
-}
-
-std::optional<std::string> readRecovery(const std::string &setPath) {
-    if (std::optional<std::string> beside = readRecoveryFile(recoveryPathFor(setPath)))
-        return beside;
-    return readRecoveryFile(fallbackRecoveryPathFor(setPath));
-}
-
-void removeRecovery(const std::string &setPath) {
-    removeRecoveryFile(recoveryPathFor(setPath));
-    removeRecoveryFile(fallbackRecoveryPathFor(setPath));
-}
-
-std::string newUntitledRecoveryPath() {
-    const std::string folder = recoveryFolder();
-    if (folder.empty())
-        return {};
-    const std::time_t now = std::time(nullptr);
-    char stamp[32] = {};
-    struct tm local {};
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", ::localtime_r(&now, &local));
-    return folder + "/untitled-" + stamp + "-" + std::to_string(::getpid()) + ".kest4-recover";
-}
-
-std::vector<std::string> untitledRecoveries() {
-    std::vector<std::pair<std::int64_t, std::string>> found;
-    const std::string folder = recoveryFolder();
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        struct stat st {};
-        if (!name.starts_with("untitled-") || !name.ends_with(".kest4-recover") ||
-            ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
-            continue;
-        found.emplace_back(nanoseconds(st.st_mtim), it->path().string());
-    }
-    std::sort(found.begin(), found.end(), std::greater<>());
-    std::vector<std::string> paths;
-    for (auto &[time, path] : found)
-        paths.push_back(std::move(path));
-    return paths;
 }
 
 } // namespace kest4

@@ -3,6 +3,8 @@
 
 #include "SetEditor.h"
 
+#include "Recovery.h"
+
 #include "PhraseFile.h"
 #include "SetFile.h"
 #include "SetTextEdit.h"

@@ -2,6 +2,7 @@
 // it was and no file of ours in its folder, and says why in words; a save
 // keeps the file's permissions and owner, follows a symbolic link, and the
 // stamps tell a file another program replaced.
+#include "Recovery.h"
 #include "SafeSave.h"
 
 #include <QDir>
@@ -904,7 +905,7 @@ void TestSafeSave::keptTextGoesToTheStateFolderWhereItCannotGoBeside() {
             // Read back and its place told as that user.
             if (r.saved && (readRecovery(toStd(set)) != "rKept.\n" ||
                             where != fallbackRecoveryPathFor(toStd(set))))
-                r = {false, "read back otherwise, or kept at " + where};
+                r.saved = false, r.reason = "read back otherwise, or kept at " + where;
             return r;
         },
         ran);
