@@ -3,7 +3,7 @@
 #include "SetTextEdit.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,11 +32,24 @@ FindBar::FindBar(SetTextEdit *edit, QWidget *parent) : QWidget(parent), edit_(ed
     findLabel->setBuddy(find_);
     auto *replaceLabel = new QLabel(tr("Replace &with:"), this);
     replaceLabel->setBuddy(replace_);
-    auto *layout = new QHBoxLayout(this);
+    // Two rows, what to find over what to put, so that the bar fits the
+    // text's column and the fields keep a width to read them in.
+    auto *layout = new QGridLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
-    for (QWidget *w : std::initializer_list<QWidget *>{findLabel, find_, next, previous, matchCase_,
-                                                       replaceLabel, replace_, one, all, close})
-        layout->addWidget(w);
+    layout->setVerticalSpacing(2);
+    layout->addWidget(findLabel, 0, 0);
+    layout->addWidget(find_, 0, 1);
+    layout->addWidget(next, 0, 2);
+    layout->addWidget(previous, 0, 3);
+    layout->addWidget(matchCase_, 0, 4);
+    layout->addWidget(close, 0, 5, Qt::AlignRight);
+    layout->addWidget(replaceLabel, 1, 0);
+    layout->addWidget(replace_, 1, 1);
+    layout->addWidget(one, 1, 2);
+    layout->addWidget(all, 1, 3);
+    layout->setColumnStretch(1, 1);
+    for (QLineEdit *field : {find_, replace_})
+        field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 20);
     connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(false); });
     connect(next, &QPushButton::clicked, this, [this] { findNext(false); });
     connect(previous, &QPushButton::clicked, this, [this] { findNext(true); });

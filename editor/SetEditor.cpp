@@ -332,13 +332,15 @@ void SetEditor::showCheck(std::shared_ptr<const SetCheckResult> result) {
             text += QLatin1Char(' ') + (check->canFormProblems
                                             ? tr("%1 can form problems.").arg(fromUtf8(mode->name))
                                             : fromUtf8(check->whyNot));
+        const std::uint64_t findings =
+            r.findings.size() +
+            std::accumulate(r.unlisted.begin(), r.unlisted.end(), std::uint64_t{0});
         text += QLatin1Char(' ') +
-                tr("%1 right, %2 wrong, %3 of no kind; %4 findings; text %5%6.")
+                tr("%1 right, %2 wrong, %3 of no kind; %4; text %5%6.")
                     .arg(r.rightLines)
                     .arg(r.wrongLines)
                     .arg(r.noKindLines)
-                    .arg(r.findings.size() +
-                         std::accumulate(r.unlisted.begin(), r.unlisted.end(), std::uint64_t{0}))
+                    .arg(findings == 1 ? tr("1 finding") : tr("%1 findings").arg(findings))
                     .arg(fromUtf8(encodingName(r.encoding)))
                     .arg(result->holdsNul      ? tr(" (it holds a NUL character, which cannot be "
                                                          "saved: KEST4 would stop reading there)")

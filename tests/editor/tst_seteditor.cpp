@@ -196,6 +196,7 @@ private slots:
     void pastedTextIsNeverReadAsMarkup();
     void noTwoMnemonicsAlikeInTheWindow();
     void everyLineWithAFindingIsMarked();
+    void theFindBarFitsTheWindow();
 
 private:
     QTemporaryDir home_;
@@ -237,6 +238,8 @@ void TestSetEditor::typingShowsAFindingThatLeadsToItsLine() {
     QVERIFY(checked(editor));
     // The file's last line break is not a line of its own: the new line is line 10.
     QCOMPARE(findingLines(editor), QStringList{"10: no kind"});
+    QVERIFY2(editor.verdictBar()->text().contains("; 1 finding;"),
+             qPrintable(editor.verdictBar()->text()));
     QVERIFY(editor.findingsList()->topLevelItem(0)->text(2).contains("capital 'R'"));
     // A click on it puts the cursor on its line.
     editor.textEdit()->moveCursor(QTextCursor::Start);
@@ -1165,6 +1168,23 @@ void TestSetEditor::everyLineWithAFindingIsMarked() {
     QVERIFY(marked.size() >= 154);
     for (std::size_t line = 0; line < 154; ++line)
         QVERIFY2(marked[line] == (line >= 4), qPrintable(QString::number(line + 1)));
+}
+
+// On a screen 1280 pixels wide the find bar takes no more room than the
+// window has, and its fields are wide enough to read what is in them.
+void TestSetEditor::theFindBarFitsTheWindow() {
+    SetEditor &editor = open(QString());
+    editor.resize(1280, 760);
+    QTest::qWait(20);
+    const int before = editor.width();
+    actionNamed(editor, "actionReplace")->trigger();
+    QTest::qWait(20);
+    QCOMPARE(editor.width(), before);
+    for (const char *name : {"findText", "replaceText"}) {
+        const QLineEdit *field = editor.findChild<QLineEdit *>(name);
+        QVERIFY2(field->width() >= field->fontMetrics().averageCharWidth() * 20,
+                 qPrintable(QString("%1: %2 px").arg(name).arg(field->width())));
+    }
 }
 
 QTEST_MAIN(TestSetEditor)
