@@ -205,8 +205,19 @@ void SetEditor::makeActions() {
         if (!maybeKeep())
             return;
         const QString name = dialogs_->openFileName(this);
-        if (!name.isEmpty())
-            openFile(QFile::encodeName(name).toStdString());
+        if (name.isEmpty())
+            return;
+        const std::string path = QFile::encodeName(name).toStdString();
+        // Qt's dialog shows a name whose bytes are not UTF-8 with stand-ins
+        // for them, and cannot give the bytes back; the command line can.
+        if (name.contains(QChar::ReplacementCharacter) && !QFile::exists(name)) {
+            dialogs_->error(this, tr("Cannot open the file \"%1\". Its name is not UTF-8, and "
+                                     "this dialog cannot give its bytes back. Open it from the "
+                                     "command line: kest4-edit FILE.")
+                                      .arg(name));
+            return;
+        }
+        openFile(path);
     });
     saveAction_ = action(file, tr("&Save"), "actionSave", QKeySequence::Save, [this] { save(); });
     QAction *saveAsAction =

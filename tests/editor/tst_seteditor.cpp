@@ -50,6 +50,7 @@ public:
         Answer replaced = Answer::Cancel;
         Answer recovery = Answer::Cancel;
         QString saveName;
+        QString openName;
         QStringList asked;
         QStringList errors;
     };
@@ -76,7 +77,7 @@ public:
         return s_->encode;
     }
     void error(QWidget *, const QString &text) override { s_->errors << text; }
-    QString openFileName(QWidget *) override { return {}; }
+    QString openFileName(QWidget *) override { return s_->openName; }
     // "=" answers the name suggested, as a teacher who only presses Save;
     // "=full" gives it back as Qt's dialog does, in full.
     QString saveFileName(QWidget *, const QString &suggested) override {
@@ -197,6 +198,7 @@ private slots:
     void noTwoMnemonicsAlikeInTheWindow();
     void everyLineWithAFindingIsMarked();
     void theFindBarFitsTheWindow();
+    void aNameTheOpenDialogCannotGiveBackIsExplained();
 
 private:
     QTemporaryDir home_;
@@ -1185,6 +1187,23 @@ void TestSetEditor::theFindBarFitsTheWindow() {
         QVERIFY2(field->width() >= field->fontMetrics().averageCharWidth() * 20,
                  qPrintable(QString("%1: %2 px").arg(name).arg(field->width())));
     }
+}
+
+// A Latin-1 name, as Qt's dialog shows it (stand-ins for its bytes): the
+// editor says why it cannot open it from there, and how it can.
+void TestSetEditor::aNameTheOpenDialogCannotGiveBackIsExplained() {
+    const QByteArray name = QFile::encodeName(dir_.path()) + "/le\xE7on.txt";
+    std::ofstream(name.toStdString(), std::ios::binary) << kSet.toStdString();
+    SetEditor &editor = open(QString());
+    script_.openName = QFile::decodeName(name);
+    QVERIFY(script_.openName.contains(QChar::ReplacementCharacter));
+    actionNamed(editor, "actionOpen")->trigger();
+    QCOMPARE(script_.errors.size(), 1);
+    QVERIFY2(script_.errors.first().contains("command line: kest4-edit FILE"),
+             qPrintable(script_.errors.first()));
+    // From the command line, by its bytes, it opens.
+    QVERIFY(editor.openFile(name.toStdString()));
+    ::unlink(name.constData());
 }
 
 QTEST_MAIN(TestSetEditor)
