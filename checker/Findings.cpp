@@ -70,7 +70,7 @@ std::vector<Finding> FindingList::listed() const {
 std::string cutLineMessage(std::uint64_t cutBytes) {
     return "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes; only its first " +
            std::to_string(kMaxLineBytes) + " are read (" + std::to_string(cutBytes) +
-           " bytes ignored)";
+           (cutBytes == 1 ? " byte ignored)" : " bytes ignored)");
 }
 
 std::string noKindMessage(std::string_view line, bool fileStart) {
@@ -142,6 +142,25 @@ std::string_view findingKindName(FindingKind kind) {
         "encoding findings",
     };
     return kNames[static_cast<std::size_t>(kind)];
+}
+
+std::string_view findingKindName(FindingKind kind, std::uint64_t count) {
+    if (count != 1)
+        return findingKindName(kind);
+    static constexpr std::string_view kOne[kFindingKinds] = {
+        "line longer than 4096 bytes",
+        "line of no kind",
+        "empty phrase text",
+        "wrong phrase without explanation",
+        "phrase text marked both 'r' and 'w'",
+        "phrase text repeated with the same kind",
+        "phrase with invisible characters",
+        "phrase drawn in smaller type",
+        "phrase too long to be shown whole",
+        "NUL byte",
+        "encoding finding",
+    };
+    return kOne[static_cast<std::size_t>(kind)];
 }
 
 } // namespace kest4

@@ -115,5 +115,7 @@ std::string_view encodingName(TextEncoding encoding);
 // What the findings of a kind are called when only their number is given,
 // e.g. "lines longer than 4096 bytes".
 std::string_view findingKindName(FindingKind kind);
+// The name for `count` of them: one, or more.
+std::string_view findingKindName(FindingKind kind, std::uint64_t count);
 
 } // namespace kest4

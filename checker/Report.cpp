@@ -45,10 +45,11 @@ int writeReport(const std::string &path, const Inspection &inspection, std::ostr
         err << "kest4-check: " << inspection.error << '\n';
         return kCheckCannotRead;
     }
-    out << path << ": " << inspection.phraseLines << " phrase lines: " << inspection.rightLines
-        << " right, " << inspection.wrongLines << " wrong, " << inspection.noKindLines
-        << " of no kind; " << inspection.droppedLines << " blank and comment lines dropped; text "
-        << encodingName(inspection.encoding) << '\n';
+    out << path << ": " << inspection.phraseLines
+        << (inspection.phraseLines == 1 ? " phrase line: " : " phrase lines: ")
+        << inspection.rightLines << " right, " << inspection.wrongLines << " wrong, "
+        << inspection.noKindLines << " of no kind; " << inspection.droppedLines
+        << " blank and comment lines dropped; text " << encodingName(inspection.encoding) << '\n';
     if (inspection.accepted)
         out << "verdict: accepted\n";
     else
@@ -68,7 +69,8 @@ int writeReport(const std::string &path, const Inspection &inspection, std::ostr
     for (std::size_t kind = 0; kind < kFindingKinds; ++kind)
         if (const std::uint64_t more = inspection.unlisted[kind])
             out << path << ": note: " << more << " more "
-                << findingKindName(static_cast<FindingKind>(kind)) << " are not listed\n";
+                << findingKindName(static_cast<FindingKind>(kind), more)
+                << (more == 1 ? " is not listed\n" : " are not listed\n");
     return inspection.playable() ? kCheckAccepted : kCheckRefused;
 }
 

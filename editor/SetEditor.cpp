@@ -327,9 +327,10 @@ void SetEditor::showCheck(std::shared_ptr<const SetCheckResult> result) {
         if (r.unlisted[k] > 0)
             items << new QTreeWidgetItem(
                 {QString(), kindLabel(static_cast<FindingKind>(k)),
-                 tr("%1 more %2 are not listed")
+                 (r.unlisted[k] == 1 ? tr("%1 more %2 is not listed")
+                                     : tr("%1 more %2 are not listed"))
                      .arg(r.unlisted[k])
-                     .arg(fromUtf8(findingKindName(static_cast<FindingKind>(k))))});
+                     .arg(fromUtf8(findingKindName(static_cast<FindingKind>(k), r.unlisted[k])))});
     findings_->addTopLevelItems(items);
     edit_->setMarkedLines(std::move(marked));
 

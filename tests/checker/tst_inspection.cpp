@@ -87,6 +87,8 @@ private slots:
     void findingRanges();
     void fileThatCannotBeRead();
     void reportIsRenderedFromTheResult();
+    void reportSaysOneInTheSingular_data();
+    void reportSaysOneInTheSingular();
     void linesOfTheFindingsNotListed_data();
     void linesOfTheFindingsNotListed();
 };
@@ -272,6 +274,45 @@ void TestInspection::linesOfTheFindingsNotListed() {
     QVERIFY(std::is_sorted(r.unlistedLines.begin(), r.unlistedLines.end()));
     // Not asked for: only counted, as before.
     QVERIFY(inspectText(bytes).unlistedLines.empty());
+}
+
+// One of a thing is said in the singular, more in the plural.
+void TestInspection::reportSaysOneInTheSingular_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("notSaid");
+    QTest::newRow("one phrase line") << QByteArray("rAlone.\n") << ": 1 phrase line: 1 right"
+                                     << "phrase lines";
+    QTest::newRow("two phrase lines") << QByteArray("rOne.\nwTwo.|x\n") << ": 2 phrase lines: "
+                                      << "phrase line:";
+    QTest::newRow("one byte past the cut") << "r" + QByteArray(4096, 'a') + "\nwx|y\n"
+                                           << "(1 byte ignored)"
+                                           << "1 bytes";
+    QTest::newRow("two bytes past the cut") << "r" + QByteArray(4097, 'a') + "\nwx|y\n"
+                                            << "(2 bytes ignored)"
+                                            << "2 byte ";
+    QByteArray unexplained = "rRight.\n";
+    for (int i = 0; i < 101; ++i)
+        unexplained += "wWrong " + QByteArray::number(i) + ".\n";
+    QTest::newRow("one finding not listed")
+        << unexplained << "note: 1 more wrong phrase without explanation is not listed"
+        << "are not listed";
+    QTest::newRow("two findings not listed")
+        << unexplained + "wOne more.\n"
+        << "note: 2 more wrong phrases without explanation are not listed"
+        << "is not listed";
+}
+
+void TestInspection::reportSaysOneInTheSingular() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, said);
+    QFETCH(QString, notSaid);
+    std::ostringstream out, err;
+    writeReport("x.txt", inspectText(std::string_view(text.constData(), std::size_t(text.size()))),
+                out, err);
+    const QString report = QString::fromStdString(out.str());
+    QVERIFY2(report.contains(said), qPrintable(report));
+    QVERIFY2(!report.contains(notSaid), qPrintable(report));
 }
 
 QTEST_GUILESS_MAIN(TestInspection)
