@@ -255,6 +255,11 @@ void SetEditor::makeActions() {
            [this] { findBar_->open(true); });
     action(edit, tr("&Go to Line..."), "actionGoToLine", QKeySequence(tr("Ctrl+G")),
            [this] { goToLineAsked(); });
+    // Long explanations read whole, or each line on one row of the screen.
+    QAction *wrap = action(edit, tr("&Wrap Long Lines"), "actionWrapLines", {}, [this](bool on) {
+        edit_->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    });
+    wrap->setCheckable(true);
     edit->addSeparator();
     removeMarkAction_ = action(edit, tr("Remove the &Byte-Order Mark"), "actionRemoveByteOrderMark",
                                {}, [this] { removeByteOrderMark(); });

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 #include <fcntl.h>
@@ -199,6 +200,7 @@ private slots:
     void everyLineWithAFindingIsMarked();
     void theFindBarFitsTheWindow();
     void aNameTheOpenDialogCannotGiveBackIsExplained();
+    void longLinesWrapOnlyWhenAsked();
 
 private:
     QTemporaryDir home_;
@@ -1204,6 +1206,26 @@ void TestSetEditor::aNameTheOpenDialogCannotGiveBackIsExplained() {
     // From the command line, by its bytes, it opens.
     QVERIFY(editor.openFile(name.toStdString()));
     ::unlink(name.constData());
+}
+
+void TestSetEditor::longLinesWrapOnlyWhenAsked() {
+    write(path("long.txt"), "rShort.\nw" + QByteArray(60, 'x') + " " + QByteArray(2000, 'y') +
+                                "|A long explanation.\n");
+    SetEditor &editor = open(path("long.txt"));
+    editor.resize(900, 600);
+    QTest::qWait(20);
+    const QTextBlock second = editor.textEdit()->document()->findBlockByNumber(1);
+    QCOMPARE(second.layout()->lineCount(), 1);
+    QAction *wrap = actionNamed(editor, "actionWrapLines");
+    QVERIFY(wrap->isCheckable() && !wrap->isChecked());
+    wrap->trigger();
+    QCOMPARE(editor.textEdit()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QTRY_VERIFY(second.layout()->lineCount() > 1);
+    // The margin still numbers it as one line, and the text is the same.
+    QCOMPARE(editor.textEdit()->document()->blockCount(), 2);
+    QVERIFY(!editor.hasUnsavedText());
+    wrap->trigger();
+    QCOMPARE(editor.textEdit()->lineWrapMode(), QPlainTextEdit::NoWrap);
 }
 
 QTEST_MAIN(TestSetEditor)
