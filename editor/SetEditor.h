@@ -80,6 +80,11 @@ private:
     void setOpened(std::shared_ptr<const SetText> opened, const std::string &path);
     bool writeTo(std::string path, bool asUtf8);
     bool isOpenFile(const std::string &path) const;
+    // The name now leads to another file (`link`: through a link that was
+    // not there): asks what to do. nullopt: save to the name itself; else
+    // what the teacher chose instead came to.
+    std::optional<bool> askAboutTheName(const std::string &path, const FileStamp &onDisk,
+                                        bool link);
     // Whether the file at the set's name holds the bytes opened or last saved.
     bool holdsTheSavedBytes(const std::string &path) const;
     // The text kept for the set is not wanted any more: saved or discarded.

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace kest4 {
 
@@ -298,6 +299,23 @@ bool SetEditor::holdsTheSavedBytes(const std::string &path) const {
     return readSetFile(path, bytes, why) && std::hash<std::string>{}(bytes) == savedHash_;
 }
 
+std::optional<bool> SetEditor::askAboutTheName(const std::string &path, const FileStamp &onDisk,
+                                               bool link) {
+    switch (
+        dialogs_->nameReplaced(this, nameOf(path), fromUtf8(link ? onDisk.leadsTo : path), link)) {
+    case EditorDialogs::Answer::SaveToName:
+        return std::nullopt;
+    case EditorDialogs::Answer::Reload:
+        if (!link)
+            openFile(path_);
+        return false;
+    case EditorDialogs::Answer::SaveAs:
+        return saveAs();
+    default:
+        return false;
+    }
+}
+
 bool SetEditor::writeTo(std::string path, bool asUtf8) {
     SetText text = *opened_;
     text.setShownText(edit_->shownText().toStdString());
@@ -374,19 +392,9 @@ bool SetEditor::writeTo(std::string path, bool asUtf8) {
                    change == DiskChange::Relinked) {
             // Never written through a link that was not there: the name
             // itself, or another.
-            const bool link = change == DiskChange::Relinked;
-            switch (dialogs_->nameReplaced(this, nameOf(path), fromUtf8(onDisk->leadsTo), link)) {
-            case EditorDialogs::Answer::SaveToName:
-                break;
-            case EditorDialogs::Answer::Reload:
-                if (!link)
-                    openFile(path_);
-                return false;
-            case EditorDialogs::Answer::SaveAs:
-                return saveAs();
-            default:
-                return false;
-            }
+            if (const std::optional<bool> instead =
+                    askAboutTheName(path, *onDisk, change == DiskChange::Relinked))
+                return *instead;
             options.followLinks = false;
         } else if (change == DiskChange::Replaced) {
             options.followLinks = false;
@@ -394,20 +402,9 @@ bool SetEditor::writeTo(std::string path, bool asUtf8) {
         options.newFileMode = stamp_->mode;
     } else if (path == path_ && onDisk) {
         // A set not yet on disk, whose name another program has taken since.
-        switch (dialogs_->nameReplaced(this, nameOf(path),
-                                       fromUtf8(onDisk->isLink ? onDisk->leadsTo : path),
-                                       onDisk->isLink)) {
-        case EditorDialogs::Answer::SaveToName:
-            options.followLinks = false;
-            break;
-        case EditorDialogs::Answer::Reload:
-            openFile(path_);
-            return false;
-        case EditorDialogs::Answer::SaveAs:
-            return saveAs();
-        default:
-            return false;
-        }
+        if (const std::optional<bool> instead = askAboutTheName(path, *onDisk, onDisk->isLink))
+            return *instead;
+        options.followLinks = false;
     }
     const std::string bytes = asUtf8 ? text.bytesAsUtf8() : text.bytes();
     const bool existed = onDisk.has_value();
