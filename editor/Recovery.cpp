@@ -38,12 +38,10 @@ std::string fallbackRecoveryPathFor(const std::string &setPath) {
     const std::string folder = recoveryFolder();
     if (folder.empty() || setPath.empty())
         return {};
-    std::error_code error;
-    const std::string absolute =
-        std::filesystem::absolute(std::filesystem::path(setPath), error).lexically_normal();
+    const std::string absolute = absoluteName(setPath);
     // FNV-1a: the same name for the same path in every build.
     std::uint64_t hash = 0xcbf29ce484222325;
-    for (const char c : error ? setPath : absolute)
+    for (const char c : absolute.empty() ? setPath : absolute)
         hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include <fcntl.h>
@@ -277,6 +278,12 @@ std::optional<FileStamp> stampOf(const std::string &path) {
     return stamp;
 }
 
+std::string absoluteName(const std::string &path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+    return error ? std::string() : absolute.lexically_normal().string();
+}
+
 DiskChange diskChange(const FileStamp &opened, const std::optional<FileStamp> &now) {
     if (!now)
         return DiskChange::Gone;
@@ -382,7 +389,7 @@ SaveResult saveFile(const std::string &path, std::string_view bytes, const SaveO
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         newName = newFileName(place.name);
         fd = ::openat(folder.get(), newName.c_str(),
-                      O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
         if (fd < 0 && errno != EEXIST) {
             // A folder that refuses new files though it seemed writable (an
             // ACL, a security module): the file itself may still be written.

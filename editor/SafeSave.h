@@ -35,6 +35,11 @@ struct FileStamp {
 // has a stamp with `isLink`, `leadsTo` and no device or inode.
 std::optional<FileStamp> stampOf(const std::string &path);
 
+// A name made absolute against the current folder, "." and ".." taken as
+// written (no links followed): two spellings of one name give the same.
+// Empty where the current folder cannot be known.
+std::string absoluteName(const std::string &path);
+
 // How what a name leads to now differs from the file opened there.
 enum class DiskChange {
     None,     // the same file, as it was

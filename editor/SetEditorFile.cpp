@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -267,11 +266,9 @@ bool SetEditor::saveAs() {
     // a relative one, is the folder's name and the one suggested.
     bool keptName = name == suggested;
     if (!keptName && !path_.empty()) {
-        std::error_code error;
-        const std::string absolute =
-            std::filesystem::absolute(std::filesystem::path(path_), error).lexically_normal();
-        keptName = !error && QDir::cleanPath(QFileInfo(name).absoluteFilePath()) ==
-                                 QDir::cleanPath(nameOf(absolute));
+        const std::string absolute = absoluteName(path_);
+        keptName = !absolute.empty() && QDir::cleanPath(QFileInfo(name).absoluteFilePath()) ==
+                                            QDir::cleanPath(nameOf(absolute));
     }
     const std::string chosen = keptName ? path_ : QFile::encodeName(name).toStdString();
     // The open file under another spelling of its name is still the open
@@ -284,13 +281,8 @@ bool SetEditor::isOpenFile(const std::string &path) const {
         return false;
     if (path == path_)
         return true;
-    std::error_code error;
-    const auto absolute = [&error](const std::string &name) {
-        return std::filesystem::absolute(std::filesystem::path(name), error).lexically_normal();
-    };
-    const auto one = absolute(path);
-    const auto other = absolute(path_);
-    return !error && one == other;
+    const std::string absolute = absoluteName(path);
+    return !absolute.empty() && absolute == absoluteName(path_);
 }
 
 bool SetEditor::holdsTheSavedBytes(const std::string &path) const {
